@@ -1,0 +1,98 @@
+#pragma once
+
+// The one observable application state: polls the server, keeps the last good briefing,
+// runs the write actions and turns every failure into a message.
+
+#include "briefing_sink.h"
+#include "load_state.h"
+#include "wake_monitor.h"
+
+#include "service/pinnet_action.h"
+#include "service/sleeper.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <QUrl>
+#include <optional>
+
+namespace pinnet {
+
+class AppState : public QObject
+{
+    Q_OBJECT
+public:
+    // Longest poll interval honoured; larger stored values are clamped to it.
+    static constexpr int kMaxRefreshMinutes = 24 * 60;
+
+    struct Options
+    {
+        WakeMonitor *wake = nullptr; // null: systemd-logind's; owned by the caller otherwise
+        Sleeper sleeper;             // empty: real timers
+        bool startAtOnce = true;     // construction starts polling and observes wake
+    };
+
+    explicit AppState(QObject *parent = nullptr);
+    explicit AppState(Options options, QObject *parent = nullptr);
+    ~AppState() override;
+
+    const LoadState &state() const { return m_state; }
+    const std::optional<Briefing> &lastGood() const { return m_lastGood; }
+    std::optional<Instant> lastUpdated() const { return m_lastUpdated; }
+    const QSet<QString> &pending() const { return m_pending; }
+    std::optional<QString> actionError() const { return m_actionError; }
+
+    // Persisted: read and written straight through the settings store.
+    QString endpointURL() const;
+    void setEndpointURL(const QString &url);
+    int refreshMinutes() const;
+    void setRefreshMinutes(int minutes);
+
+    QCoro::Task<bool> isConfigured() const;
+    std::optional<QUrl> dashboardURL() const;
+    static std::optional<QUrl> dashboardURL(const QString &endpoint);
+
+    // The poll interval startPolling() uses, in milliseconds.
+    qint64 pollIntervalMs() const;
+    bool isPolling() const { return m_timer.isActive(); }
+
+    void setBriefingSink(BriefingSink *sink) { m_sink = sink; }
+
+    void startPolling();
+    QCoro::Task<> refresh();
+    QCoro::Task<bool> perform(PinnetAction action, QString key);
+    QCoro::Task<bool> capture(QString text);
+    QCoro::Task<> refreshSpending();
+
+Q_SIGNALS:
+    void stateChanged();
+    void lastGoodChanged();
+    void lastUpdatedChanged();
+    void pendingChanged();
+    void actionErrorChanged();
+    // Any of the above.
+    void changed();
+
+private:
+    void observeWake(WakeMonitor *wake);
+    QCoro::Task<> awaitFreshSpending(std::optional<double> before);
+    void setState(LoadState state);
+    void insertPending(const QString &key);
+    void removePending(const QString &key);
+    void setActionError(std::optional<QString> error);
+
+    LoadState m_state = LoadState::idle();
+    std::optional<Briefing> m_lastGood;
+    std::optional<Instant> m_lastUpdated;
+    QSet<QString> m_pending;
+    std::optional<QString> m_actionError;
+    QTimer m_timer;
+    QPointer<WakeMonitor> m_wake;
+    WakeMonitor *m_ownedWake = nullptr;
+    BriefingSink *m_sink = nullptr;
+    Sleeper m_sleep;
+};
+
+} // namespace pinnet

@@ -1,0 +1,73 @@
+#pragma once
+
+// The persisted settings: one INI file, $XDG_CONFIG_HOME/pinnet/pinnet.conf, with these
+// keys. A value that does not read as the key's type reads as the default.
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+class QFileSystemWatcher;
+
+namespace pinnet {
+
+namespace SettingsKeys {
+inline constexpr const char *endpointURL = "endpointURL";                   // text, ""
+inline constexpr const char *refreshMinutes = "refreshMinutes";             // integer, 10
+inline constexpr const char *menuBarAmbient = "menuBarAmbient";             // text, "habits"
+inline constexpr const char *notifyBeforeMeetings = "notifyBeforeMeetings"; // boolean, true
+inline constexpr const char *collapsedEvents = "section.collapsed.events";
+inline constexpr const char *collapsedHabits = "section.collapsed.habits";
+inline constexpr const char *collapsedChores = "section.collapsed.chores";
+inline constexpr const char *collapsedSpending = "section.collapsed.spending";
+} // namespace SettingsKeys
+
+QString settingsFilePath();
+
+// The default of a key of the table above (an invalid QVariant for unknown keys).
+QVariant settingDefault(const QString &key);
+
+// Raw access; reads see what another process or window wrote.
+QVariant readSetting(const QString &key);
+void writeSetting(const QString &key, const QVariant &value);
+
+// Read-only typed access to one setting (bool, int, QString).
+template <typename T>
+class AppStorageBacked
+{
+public:
+    AppStorageBacked(QString key, T defaultValue)
+        : m_key(std::move(key)), m_default(std::move(defaultValue))
+    {
+    }
+    QString key() const { return m_key; }
+    T defaultValue() const { return m_default; }
+    T wrappedValue() const;
+
+private:
+    QString m_key;
+    T m_default;
+};
+
+extern template class AppStorageBacked<bool>;
+extern template class AppStorageBacked<int>;
+extern template class AppStorageBacked<QString>;
+
+// Announces a change of any setting, also one written by another process.
+class SettingsWatcher : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SettingsWatcher(QObject *parent = nullptr);
+    static SettingsWatcher &shared();
+    void notifyWritten(); // called by writeSetting in this process
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void watch();
+    QFileSystemWatcher *m_watcher;
+};
+
+} // namespace pinnet

@@ -1,0 +1,27 @@
+#pragma once
+
+// Every number, clock time and duration the tray label and the panel show goes through
+// here, so the same value always reads the same way.
+
+#include "briefing.h"
+
+#include <QColor>
+#include <QString>
+#include <optional>
+
+namespace pinnet {
+
+namespace Formatters {
+
+QString percent(double value);                   // 0.42 -> "42%", halves away from zero
+QString currency(double amount);                 // user's locale, whole units, half to even
+QString time(Instant instant);                   // "9:05 am", local time zone
+QString countdown(Instant target, Instant now);  // "now", "12m", "1h5m", "2h", "1d"
+QString relative(Instant instant, Instant now);  // "just now", "3m ago", "2h ago", "3d ago"
+
+} // namespace Formatters
+
+// "#1A2B3C" / "1a2b3c" (spaces or tabs around allowed) -> sRGB colour; anything else -> none.
+std::optional<QColor> cssHex(const QString &text);
+
+} // namespace pinnet
