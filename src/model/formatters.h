@@ -6,6 +6,7 @@
 #include "briefing.h"
 
 #include <QColor>
+#include <QLocale>
 #include <QString>
 #include <optional>
 
@@ -18,6 +19,14 @@ QString currency(double amount);                 // user's locale, whole units, 
 QString time(Instant instant);                   // "9:05 am", local time zone
 QString countdown(Instant target, Instant now);  // "now", "12m", "1h5m", "2h", "1d"
 QString relative(Instant instant, Instant now);  // "just now", "3m ago", "2h ago", "3d ago"
+
+// currency() in a given locale; currency(amount) uses the process's locale as at its
+// first call.
+QString currency(double amount, const QLocale &locale);
+
+// Values no real briefing produces never fail or overflow: integers shown by percent,
+// countdown, relative and the "$" fallback of currency are clamped to the 64-bit range,
+// with NaN counting as 0; time() clamps the instant to the years 1 to 9999 (NaN: 1970).
 
 } // namespace Formatters
 
