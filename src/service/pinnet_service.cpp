@@ -1,0 +1,221 @@
+#include "pinnet_service.h"
+
+#include "keychain_service.h"
+#include "model/decoding.h"
+
+#include <QCoreApplication>
+#include <QCoroNetworkReply>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+#include <limits>
+#include <utility>
+#include <variant>
+
+namespace pinnet {
+
+namespace {
+
+// Cookies from the server are neither kept nor sent: every exchange stands alone.
+class NoCookieJar : public QNetworkCookieJar
+{
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
+};
+
+struct DeleteLater
+{
+    void operator()(QObject *object) const { object->deleteLater(); }
+};
+
+// Qt flags a non-2xx status as a reply error as well; for those the status decides what
+// happened. Everything else means the exchange itself broke down.
+bool isStatusError(QNetworkReply::NetworkError error, int status)
+{
+    switch (error) {
+    case QNetworkReply::NoError:
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::ContentOperationNotPermittedError:
+    case QNetworkReply::ContentNotFoundError:
+    case QNetworkReply::AuthenticationRequiredError:
+    case QNetworkReply::ContentConflictError:
+    case QNetworkReply::ContentGoneError:
+    case QNetworkReply::UnknownContentError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::InternalServerError:
+    case QNetworkReply::OperationNotImplementedError:
+    case QNetworkReply::ServiceUnavailableError:
+    case QNetworkReply::UnknownServerError:
+        return true;
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return status == 407;
+    case QNetworkReply::InsecureRedirectError:
+        // A redirect to another origin that we refused to follow: the token stays here and
+        // the 3xx is the answer.
+        return status >= 300 && status < 400;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+PinnetService &PinnetService::shared()
+{
+    // Never released: replies may still be finishing while the application shuts down.
+    static PinnetService *instance = new PinnetService;
+    return *instance;
+}
+
+PinnetService::PinnetService()
+    : m_session(std::make_unique<QNetworkAccessManager>()), m_sleep(realSleeper())
+{
+    // Nothing persists between exchanges: no disk cache is installed, cookies go nowhere,
+    // and a redirect is followed only within the same origin, because Qt copies every
+    // header onto a followed redirect, the token included.
+    m_session->setCookieJar(new NoCookieJar(m_session.get()));
+    m_session->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+}
+
+PinnetService::~PinnetService() = default;
+
+void PinnetService::setSleeper(Sleeper sleeper)
+{
+    m_sleep = sleeper ? std::move(sleeper) : realSleeper();
+}
+
+void PinnetService::setTimeouts(std::chrono::milliseconds withoutData,
+                                std::chrono::milliseconds whole)
+{
+    m_withoutData = withoutData;
+    m_whole = whole;
+}
+
+QString PinnetService::actionURL(const QString &endpoint)
+{
+    const QString text = endpoint.trimmed();
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin) == QLatin1Char('/'))
+        ++begin;
+    while (end > begin && text.at(end - 1) == QLatin1Char('/'))
+        --end;
+    return text.mid(begin, end - begin) + QStringLiteral("/action");
+}
+
+std::optional<QString> PinnetService::errorMessage(const QByteArray &body)
+{
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) return std::nullopt;
+    const QJsonValue error = document.object().value(QStringLiteral("error"));
+    if (!error.isString()) return std::nullopt;
+    return error.toString();
+}
+
+QCoro::Task<Result<Briefing>> PinnetService::fetchBriefing(QString endpoint)
+{
+    // Arguments are named locals: g++ 12 mishandles temporaries inside co_await.
+    auto exchange = send(std::move(endpoint), QByteArrayLiteral("GET"), QByteArray(), 3);
+    const Result<QByteArray> reply = co_await exchange;
+    if (!reply) co_return reply.error();
+    BriefingResult decoded = decodeBriefing(reply.value());
+    if (auto *briefing = std::get_if<Briefing>(&decoded)) co_return std::move(*briefing);
+    co_return PinnetError::invalidResponse();
+}
+
+QCoro::Task<Result<ActionResult>> PinnetService::perform(PinnetAction action, QString endpoint)
+{
+    auto exchange = send(actionURL(endpoint), QByteArrayLiteral("POST"), action.jsonBody(), 3);
+    const Result<QByteArray> reply = co_await exchange;
+    if (!reply) co_return reply.error();
+    co_return decodeActionResult(reply.value());
+}
+
+QCoro::Task<Result<QByteArray>> PinnetService::send(QString endpoint, QByteArray method,
+                                                    QByteArray body, int attempts)
+{
+    const int last = std::max(attempts, 1) - 1;
+    for (int i = 0;; ++i) {
+        auto attempt = sendOnce(endpoint, method, body);
+        Result<QByteArray> result = co_await attempt;
+        if (result || !result.error().isRetryable() || i >= last) co_return result;
+        // 0.5 s after the first failure, then doubling.
+        const qint64 pause = i < 54 ? (qint64{500} << i) : std::numeric_limits<qint64>::max();
+        const Sleeper sleep = m_sleep; // a test may swap the sleeper while we wait
+        auto wait = sleep(std::chrono::milliseconds(pause));
+        co_await wait;
+    }
+}
+
+QCoro::Task<Result<QByteArray>> PinnetService::sendOnce(QString endpoint, QByteArray method,
+                                                        QByteArray body)
+{
+    // The token is read afresh for every exchange, so a new one takes effect at once.
+    auto lookup = KeychainService::shared().getToken();
+    const std::optional<QString> token = co_await lookup;
+    if (!token) co_return PinnetError::notConfigured();
+
+    const QString text = endpoint.trimmed();
+    const QUrl url(text, QUrl::StrictMode);
+    if (text.isEmpty() || !url.isValid()) co_return PinnetError::invalidURL();
+
+    QNetworkRequest request(url);
+    request.setRawHeader("X-Api-Key", token->toUtf8());
+    request.setRawHeader("Accept", "application/json");
+    if (!body.isEmpty()) request.setRawHeader("Content-Type", "application/json");
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                         QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::SameOriginRedirectPolicy);
+    request.setTransferTimeout(static_cast<int>(m_withoutData.count()));
+
+    std::unique_ptr<QNetworkReply, DeleteLater> reply;
+    if (method == "GET" && body.isEmpty())
+        reply.reset(m_session->get(request));
+    else
+        reply.reset(m_session->sendCustomRequest(request, method, body));
+
+    // The whole exchange is bounded too, not just each silence within it.
+    QTimer whole;
+    whole.setSingleShot(true);
+    QObject::connect(&whole, &QTimer::timeout, reply.get(), &QNetworkReply::abort);
+    whole.start(m_whole);
+
+    co_await reply.get();
+    whole.stop();
+
+    const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
+    if (!isStatusError(reply->error(), status)) {
+        // Nothing but the two time limits cancels a reply, and Qt words both as "Operation
+        // canceled", which reads as if the user had stopped it. Say what happened instead,
+        // in Qt's own (translated) words.
+        if (reply->error() == QNetworkReply::OperationCanceledError)
+            co_return PinnetError::networkError(
+                QCoreApplication::translate("QAbstractSocket", "Socket operation timed out"));
+        co_return PinnetError::networkError(reply->errorString());
+    }
+    if (!statusAttribute.isValid()) co_return PinnetError::invalidResponse();
+
+    const QByteArray data = reply->readAll();
+    if (status >= 200 && status < 300) co_return data;
+    if (status == 401) co_return PinnetError::unauthorized();
+    if (status >= 400 && status < 500) {
+        if (auto message = errorMessage(data)) co_return PinnetError::actionRejected(*message);
+    }
+    co_return PinnetError::serverError(status);
+}
+
+} // namespace pinnet

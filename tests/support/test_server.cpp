@@ -1,0 +1,218 @@
+#include "test_server.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QQueue>
+#include <condition_variable>
+#include <httplib.h>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <utility>
+
+namespace pinnet {
+
+TestServer::Answer TestServer::Answer::json(int status, QByteArray body)
+{
+    Answer answer;
+    answer.status = status;
+    answer.body = std::move(body);
+    return answer;
+}
+
+TestServer::Answer TestServer::Answer::html(int status, QByteArray body)
+{
+    Answer answer = json(status, std::move(body));
+    answer.contentType = "text/html; charset=utf-8";
+    return answer;
+}
+
+TestServer::Answer TestServer::Answer::redirect(const QString &location, int status)
+{
+    Answer answer;
+    answer.status = status;
+    answer.contentType = "text/plain";
+    answer.headers.append(qMakePair(QByteArray("Location"), location.toUtf8()));
+    return answer;
+}
+
+TestServer::Answer TestServer::Answer::dropped()
+{
+    Answer answer;
+    answer.dropConnection = true;
+    return answer;
+}
+
+QByteArray TestServer::Request::path() const
+{
+    const qsizetype query = target.indexOf('?');
+    return query < 0 ? target : target.left(query);
+}
+
+bool TestServer::Request::hasHeader(const QByteArray &name) const
+{
+    return headers.contains(name.toLower());
+}
+
+QByteArray TestServer::Request::header(const QByteArray &name) const
+{
+    return headers.value(name.toLower());
+}
+
+struct TestServer::State
+{
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+
+    mutable QMutex mutex;
+    QQueue<Answer> queue;
+    Answer fallback = Answer::json(200, "{}");
+    Responder responder;
+    QList<Request> requests;
+
+    // Lets the destructor cut a delayed answer short instead of waiting it out.
+    std::mutex stopMutex;
+    std::condition_variable stopSignal;
+    bool stopping = false;
+
+    void handle(const httplib::Request &req, httplib::Response &res);
+};
+
+void TestServer::State::handle(const httplib::Request &req, httplib::Response &res)
+{
+    Request record;
+    record.method = QByteArray::fromStdString(req.method);
+    record.target = QByteArray::fromStdString(req.target);
+    for (const auto &[name, value] : req.headers) {
+        const QByteArray key = QByteArray::fromStdString(name).toLower();
+        const QByteArray text = QByteArray::fromStdString(value);
+        auto it = record.headers.find(key);
+        if (it == record.headers.end())
+            record.headers.insert(key, text);
+        else
+            *it += ", " + text;
+    }
+    record.body = QByteArray::fromStdString(req.body);
+
+    Answer answer;
+    {
+        QMutexLocker lock(&mutex);
+        requests.append(record);
+        if (!queue.isEmpty()) {
+            answer = queue.dequeue();
+        } else {
+            std::optional<Answer> chosen;
+            if (responder) {
+                const Responder ask = responder;
+                lock.unlock(); // a responder may call back into the server
+                chosen = ask(record);
+                lock.relock();
+            }
+            answer = chosen ? *chosen : fallback;
+        }
+    }
+
+    if (answer.delay.count() > 0) {
+        std::unique_lock lock(stopMutex);
+        stopSignal.wait_for(lock, answer.delay, [this] { return stopping; });
+    }
+
+    res.status = answer.status;
+    for (const auto &[name, value] : answer.headers)
+        res.set_header(name.toStdString(), value.toStdString());
+    if (answer.dropConnection) {
+        // A provider that fails after the headers went out makes the server close the
+        // socket with the promised body missing.
+        res.set_content_provider(1024, answer.contentType.toStdString(),
+                                 [](size_t, size_t, httplib::DataSink &) { return false; });
+        return;
+    }
+    if (!answer.body.isEmpty() || answer.status != 204)
+        res.set_content(answer.body.toStdString(), answer.contentType.toStdString());
+}
+
+TestServer::TestServer() : m_state(std::make_unique<State>())
+{
+    State *state = m_state.get();
+    const auto handler = [state](const httplib::Request &req, httplib::Response &res) {
+        state->handle(req, res);
+    };
+    const char *anyPath = R"(.*)";
+    state->server.Get(anyPath, handler);
+    state->server.Post(anyPath, handler);
+    state->server.Put(anyPath, handler);
+    state->server.Patch(anyPath, handler);
+    state->server.Delete(anyPath, handler);
+    state->server.Options(anyPath, handler);
+    state->server.set_keep_alive_max_count(1);
+    state->server.set_keep_alive_timeout(1);
+
+    state->port = state->server.bind_to_any_port("127.0.0.1");
+    if (state->port <= 0) throw std::runtime_error("TestServer: cannot bind to 127.0.0.1");
+    state->thread = std::thread([state] { state->server.listen_after_bind(); });
+    // stop() only works once the accept loop runs; the socket already queues connections.
+    while (!state->server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TestServer::~TestServer()
+{
+    {
+        std::lock_guard lock(m_state->stopMutex);
+        m_state->stopping = true;
+    }
+    m_state->stopSignal.notify_all();
+    m_state->server.stop();
+    m_state->thread.join();
+}
+
+quint16 TestServer::port() const
+{
+    return static_cast<quint16>(m_state->port);
+}
+
+QString TestServer::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_state->port);
+}
+
+QString TestServer::url(const QString &path) const
+{
+    return baseUrl() + path;
+}
+
+void TestServer::enqueue(Answer answer)
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->queue.enqueue(std::move(answer));
+}
+
+void TestServer::setDefault(Answer answer)
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->fallback = std::move(answer);
+}
+
+void TestServer::setResponder(Responder responder)
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->responder = std::move(responder);
+}
+
+QList<TestServer::Request> TestServer::requests() const
+{
+    QMutexLocker lock(&m_state->mutex);
+    return m_state->requests;
+}
+
+void TestServer::clear()
+{
+    QMutexLocker lock(&m_state->mutex);
+    m_state->requests.clear();
+    m_state->queue.clear();
+    m_state->fallback = Answer::json(200, "{}");
+    m_state->responder = nullptr;
+}
+
+} // namespace pinnet
