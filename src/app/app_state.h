@@ -16,6 +16,7 @@
 #include <QSet>
 #include <QTimer>
 #include <QUrl>
+#include <chrono>
 #include <optional>
 
 namespace pinnet {
@@ -24,7 +25,8 @@ class AppState : public QObject
 {
     Q_OBJECT
 public:
-    // Longest poll interval honoured; larger stored values are clamped to it.
+    // Longest poll interval honoured: the interval is max(min(refreshMinutes, 1440), 1)
+    // minutes, so a stored 0 or negative value polls every minute and a huge one daily.
     static constexpr int kMaxRefreshMinutes = 24 * 60;
 
     struct Options
@@ -32,6 +34,7 @@ public:
         WakeMonitor *wake = nullptr; // null: systemd-logind's; owned by the caller otherwise
         Sleeper sleeper;             // empty: real timers
         bool startAtOnce = true;     // construction starts polling and observes wake
+        std::chrono::milliseconds minute{60000}; // test seam: the length of a poll minute
     };
 
     explicit AppState(QObject *parent = nullptr);
@@ -57,13 +60,20 @@ public:
     // The poll interval startPolling() uses, in milliseconds.
     qint64 pollIntervalMs() const;
     bool isPolling() const { return m_timer.isActive(); }
+    const QTimer &pollTimer() const { return m_timer; }
 
     void setBriefingSink(BriefingSink *sink) { m_sink = sink; }
 
+    // Refreshes now and restarts the poll timer with the current refreshMinutes.
     void startPolling();
+    // The coroutines below never throw and are safe to outlive this object (they stop
+    // touching it once it is gone). Start one nobody awaits with detail::startDetached
+    // (app/detached.h).
     QCoro::Task<> refresh();
+    // key: "habit:<id>", "chore:<id>", "capture" or "spending". False when the key is
+    // already in flight or the action failed (actionError says why).
     QCoro::Task<bool> perform(PinnetAction action, QString key);
-    QCoro::Task<bool> capture(QString text);
+    QCoro::Task<bool> capture(QString text); // false for blank text, nothing sent
     QCoro::Task<> refreshSpending();
 
 Q_SIGNALS:
@@ -93,6 +103,7 @@ private:
     WakeMonitor *m_ownedWake = nullptr;
     BriefingSink *m_sink = nullptr;
     Sleeper m_sleep;
+    std::chrono::milliseconds m_minute{60000};
 };
 
 } // namespace pinnet

@@ -23,6 +23,7 @@ public:
 
     Instant now() const { return m_now; }
     void tick(); // reads the clock now (the timer calls this)
+    std::chrono::milliseconds period() const { return m_timer.intervalAsDuration(); }
 
     static Instant systemNow();
 
