@@ -1,7 +1,13 @@
 // pinnet: the tray utility. No window of its own; a second launch brings the running one
 // forward and exits.
 
+#include "app_state.h"
+#include "detached.h"
 #include "shell.h"
+#include "ticker.h"
+#include "ui/menubar/tray_controller.h"
+
+#include <QAction>
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -55,5 +61,13 @@ int main(int argc, char *argv[])
         return 0;
     }
     shell.start();
+
+    pinnet::AppState &state = *shell.appState();
+    pinnet::TrayController tray(state, *shell.ticker());
+    QObject::connect(&tray, &pinnet::TrayController::refreshRequested, &state,
+                     [&state] { pinnet::detail::startDetached(state.refresh()); });
+    QObject::connect(&tray, &pinnet::TrayController::quitRequested, &app, &QApplication::quit);
+    // Greyed out until the settings window exists, rather than a click that does nothing.
+    tray.settingsAction()->setEnabled(false);
     return app.exec();
 }

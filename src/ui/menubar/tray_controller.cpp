@@ -71,8 +71,8 @@ void TrayController::buildMenu()
 {
     m_menu = std::make_unique<QMenu>();
     connect(m_menu->addAction(QStringLiteral("Refresh")), &QAction::triggered, this, &TrayController::refreshRequested);
-    connect(m_menu->addAction(QStringLiteral("Settings")), &QAction::triggered, this,
-            &TrayController::settingsRequested);
+    m_settingsAction = m_menu->addAction(QStringLiteral("Settings"));
+    connect(m_settingsAction, &QAction::triggered, this, &TrayController::settingsRequested);
     m_menu->addSeparator();
     connect(m_menu->addAction(QStringLiteral("Quit Pinnet")), &QAction::triggered, this,
             &TrayController::quitRequested);

@@ -65,6 +65,7 @@ public:
     MenuBarLabel::Mode mode() const { return m_mode; }
     StatusNotifierItem &item() const { return *m_item; }
     QMenu *menu() const { return m_menu.get(); }
+    QAction *settingsAction() const { return m_settingsAction; }
 
     // Puts "Open Pinnet" first in the menu (once the panel exists); it emits
     // activateRequested with no position. Returns the action; calling again returns it too.
@@ -92,6 +93,7 @@ private:
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<StatusNotifierItem> m_item;
     QAction *m_openAction = nullptr;
+    QAction *m_settingsAction = nullptr;
 };
 
 } // namespace pinnet
