@@ -233,7 +233,11 @@ void TrayProgramTest::labelFollowsTheDay()
     for (const Step &step : steps) {
         m_server.setDefault(TestServer::Answer::json(200, step.body));
         setAmbient(step.ambient);
+        // A new ambient choice alone changes the label; wait for the fetch too, so that no
+        // refresh of this step is still on its way when the next one starts.
+        const qsizetype sent = m_server.requests().size();
         clickMenu(QStringLiteral("Refresh"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.requests().size(), sent + 1, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(itemProperties().value("XAyatanaLabel").toString(), step.label, 10000);
         p = itemProperties();
         QCOMPARE(p.value("IconName").toString(), step.icon);

@@ -1,43 +1,18 @@
 // The tray label's decision, its texts and icons, and the shortening of titles.
 
+#include "label_fixture.h"
 #include "ui/menubar/menu_bar_label.h"
 
 #include <QTest>
 
 using namespace pinnet;
+using namespace pinnet::test;
 
 Q_DECLARE_METATYPE(std::optional<pinnet::Briefing>)
 Q_DECLARE_METATYPE(pinnet::LoadState)
 Q_DECLARE_METATYPE(std::optional<double>)
 
 namespace {
-
-// 10:00 on some day; only differences matter to the label.
-constexpr Instant kTen = 1'700'000'000.0;
-constexpr double kMinute = 60.0;
-constexpr double kHour = 3600.0;
-
-BriefEvent meeting(const QString &title, std::optional<Instant> start, std::optional<Instant> end, bool allDay = false)
-{
-    BriefEvent e;
-    e.title = title;
-    e.start = start;
-    e.end = end;
-    e.allDay = allDay;
-    return e;
-}
-
-// Habits 3 of 5, focus 42 %, 4 chores: every ambient choice has something to show.
-Briefing briefing(QList<BriefEvent> events = {})
-{
-    Briefing b;
-    b.eventsToday = std::move(events);
-    b.habits.done = 3;
-    b.habits.total = 5;
-    b.focus.productiveShare = 0.42;
-    b.chores.count = 4;
-    return b;
-}
 
 QString shown(const MenuBarLabel::Mode &mode)
 {

@@ -1,6 +1,7 @@
 // The tray item as a host sees it: its properties, signals and menu read over the session
 // bus from a connection of their own, its registration with the watcher, and the fallback.
 
+#include "label_fixture.h"
 #include "ui/menubar/dbus_menu.h"
 #include "ui/menubar/icons.h"
 #include "ui/menubar/tray_controller.h"
@@ -26,34 +27,13 @@
 #include <QXmlStreamReader>
 
 using namespace pinnet;
+using namespace pinnet::test;
 
 namespace {
 
-constexpr Instant kTen = 1'700'000'000.0;
-constexpr double kMinute = 60.0;
 const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
 const QString kMenuInterface = QStringLiteral("com.canonical.dbusmenu");
 const QString kProperties = QStringLiteral("org.freedesktop.DBus.Properties");
-
-BriefEvent meeting(const QString &title, Instant start, Instant end)
-{
-    BriefEvent e;
-    e.title = title;
-    e.start = start;
-    e.end = end;
-    return e;
-}
-
-Briefing briefing(QList<BriefEvent> events = {})
-{
-    Briefing b;
-    b.eventsToday = std::move(events);
-    b.habits.done = 3;
-    b.habits.total = 5;
-    b.focus.productiveShare = 0.42;
-    b.chores.count = 4;
-    return b;
-}
 
 class FakeInputs : public LabelInputs
 {
