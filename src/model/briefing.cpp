@@ -108,20 +108,31 @@ QList<BriefEvent> Briefing::meetingCandidates(Instant now, double backgroundThre
     return out;
 }
 
-std::optional<BriefEvent> Briefing::nextMeeting(Instant now, double backgroundThreshold) const
+const BriefEvent *firstUpcoming(const QList<BriefEvent> &candidates, Instant now)
 {
-    const QList<BriefEvent> candidates = meetingCandidates(now, backgroundThreshold);
-    // Every candidate has a start.
     for (const BriefEvent &e : candidates) {
-        if (*e.start > now) return e;
+        if (e.start && *e.start > now) return &e;
     }
+    return nullptr;
+}
+
+const BriefEvent *inProgressEndingFirst(const QList<BriefEvent> &candidates, Instant now)
+{
     const BriefEvent *best = nullptr;
     for (const BriefEvent &e : candidates) {
-        if (!(*e.start <= now)) continue;
+        if (!e.start || !(*e.start <= now)) continue;
         const double end = e.end.value_or(HUGE_VAL);
         if (!best || end < best->end.value_or(HUGE_VAL)) best = &e;
     }
-    if (best) return *best;
+    return best;
+}
+
+std::optional<BriefEvent> Briefing::nextMeeting(Instant now, double backgroundThreshold) const
+{
+    const QList<BriefEvent> candidates = meetingCandidates(now, backgroundThreshold);
+    const BriefEvent *pick = firstUpcoming(candidates, now);
+    if (!pick) pick = inProgressEndingFirst(candidates, now);
+    if (pick) return *pick;
     return std::nullopt;
 }
 

@@ -127,4 +127,12 @@ struct Briefing
     bool operator==(const Briefing &) const = default;
 };
 
+// Picks among meeting candidates (in candidate order), shared by nextMeeting and the tray
+// label, which prefer them in different orders. Pointers into `candidates`, or null.
+// The first candidate that starts strictly after `now`.
+const BriefEvent *firstUpcoming(const QList<BriefEvent> &candidates, Instant now);
+// Of the candidates started at or before `now`, the one that ends first (no end: the far
+// future); on equal ends the earlier one.
+const BriefEvent *inProgressEndingFirst(const QList<BriefEvent> &candidates, Instant now);
+
 } // namespace pinnet

@@ -4,7 +4,6 @@
 
 #include <QStringList>
 #include <QTextBoundaryFinder>
-#include <limits>
 
 namespace pinnet {
 
@@ -146,26 +145,12 @@ MenuBarLabel::Mode MenuBarLabel::mode(const std::optional<Briefing> &lastGood, c
     const QList<BriefEvent> candidates = b.meetingCandidates(now, kBackgroundThreshold);
 
     // Only the earliest upcoming meeting may count down.
-    for (const BriefEvent &event : candidates) {
-        if (event.start && *event.start > now) {
-            if (*event.start - now <= kCountdownWindow)
-                return Mode::countdown(shortTitle(event.title), Formatters::countdown(*event.start, now));
-            break;
-        }
-    }
+    if (const BriefEvent *next = firstUpcoming(candidates, now);
+        next && *next->start - now <= kCountdownWindow)
+        return Mode::countdown(shortTitle(next->title), Formatters::countdown(*next->start, now));
 
-    // In progress: the one that ends first; a missing end is the far future, ties keep order.
-    const BriefEvent *current = nullptr;
-    double currentEnd = 0;
-    for (const BriefEvent &event : candidates) {
-        if (!event.start || *event.start > now)
-            continue;
-        const double end = event.end.value_or(std::numeric_limits<double>::infinity());
-        if (!current || end < currentEnd) {
-            current = &event;
-            currentEnd = end;
-        }
-    }
+    // A meeting in progress yields only to one starting within the window.
+    const BriefEvent *current = inProgressEndingFirst(candidates, now);
     if (current)
         return Mode::now(shortTitle(current->title));
 
