@@ -8,7 +8,6 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
@@ -118,9 +117,13 @@ void TrayProgramTest::cleanupTestCase()
 
 QString TrayProgramTest::findItem()
 {
-    QDBusInterface watcher("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
-                           "org.kde.StatusNotifierWatcher");
-    const QStringList items = watcher.property("RegisteredStatusNotifierItems").toStringList();
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+        "org.freedesktop.DBus.Properties", "Get");
+    get << QStringLiteral("org.kde.StatusNotifierWatcher")
+        << QStringLiteral("RegisteredStatusNotifierItems");
+    const QDBusReply<QDBusVariant> reply = QDBusConnection::sessionBus().call(get);
+    const QStringList items = reply.isValid() ? reply.value().variant().toStringList() : QStringList{};
     auto *bus = QDBusConnection::sessionBus().interface();
     for (const QString &entry : items) {
         const qsizetype slash = entry.indexOf('/');
