@@ -543,25 +543,34 @@ private Q_SLOTS:
         QCOMPARE(state.pollTimer().interval(), 300'000);
     }
 
-    // The one test on real time: the timer itself, and a wake restarting it.
-    void timerPollsAndWakeRestartsIt()
+    // The tests on real time: the timer itself, and a wake restarting it. The restart is
+    // checked against a long interval, so no tick can fall between the two readings.
+    void timerPolls()
+    {
+        AppState::Options options = quiet();
+        options.startAtOnce = true;
+        options.minute = 10ms; // 10 "minutes": a tenth of a second
+        AppState state(std::move(options));
+        QTRY_VERIFY_WITH_TIMEOUT(count("GET") >= 3, 5000); // the one at start, then ticks
+    }
+
+    void wakeRefreshesAndRestartsTimer()
     {
         FakeWake wake;
         AppState::Options options = quiet();
         options.startAtOnce = true;
         options.wake = &wake;
-        options.minute = 100ms; // 10 "minutes": one second
+        options.minute = 6s; // 10 "minutes": one minute, far longer than this test
         auto state = std::make_unique<AppState>(std::move(options));
         QTRY_COMPARE(count("GET"), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(count("GET"), 2, 5000); // a tick
-        QTest::qWait(500);
+        QTest::qWait(300);
         const int beforeWake = state->pollTimer().remainingTime();
-        QVERIFY2(beforeWake < 700, qPrintable(QString::number(beforeWake)));
+        QVERIFY2(beforeWake <= 59'700, qPrintable(QString::number(beforeWake)));
 
         Q_EMIT wake.woke();
         const int afterWake = state->pollTimer().remainingTime();
-        QVERIFY2(afterWake > 700, qPrintable(QString::number(afterWake))); // restarted
-        QTRY_COMPARE(count("GET"), 3);                                     // and refreshed at once
+        QVERIFY2(afterWake > 59'700, qPrintable(QString::number(afterWake))); // restarted
+        QTRY_COMPARE(count("GET"), 2);                                         // and refreshed at once
 
         state.reset();
         Q_EMIT wake.woke(); // reaches nobody
