@@ -35,8 +35,7 @@ Instant AppLabelInputs::now() const
 QString AppLabelInputs::ambientRaw() const
 {
     // Read on every evaluation: the settings window may have changed it a moment ago.
-    return AppStorageBacked<QString>(QString::fromLatin1(SettingsKeys::menuBarAmbient), QStringLiteral("habits"))
-        .wrappedValue();
+    return readStringSetting(QString::fromLatin1(SettingsKeys::menuBarAmbient));
 }
 
 TrayController::TrayController(AppState &appState, Ticker &ticker, QObject *parent)
@@ -44,15 +43,16 @@ TrayController::TrayController(AppState &appState, Ticker &ticker, QObject *pare
       m_ownedInputs(std::make_unique<AppLabelInputs>(appState, ticker)),
       m_inputs(*m_ownedInputs)
 {
-    buildMenu();
-    m_item = std::make_unique<StatusNotifierItem>(m_menu.get());
-    connect(m_item.get(), &StatusNotifierItem::activateRequested, this, &TrayController::activateRequested);
-    connect(&m_inputs, &LabelInputs::changed, this, &TrayController::evaluate);
-    evaluate();
+    setUp({});
 }
 
 TrayController::TrayController(LabelInputs &inputs, StatusNotifierItem::Options options, QObject *parent)
     : QObject(parent), m_inputs(inputs)
+{
+    setUp(std::move(options));
+}
+
+void TrayController::setUp(StatusNotifierItem::Options options)
 {
     buildMenu();
     m_item = std::make_unique<StatusNotifierItem>(m_menu.get(), std::move(options));

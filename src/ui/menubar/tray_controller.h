@@ -85,6 +85,7 @@ Q_SIGNALS:
     void modeChanged();
 
 private:
+    void setUp(StatusNotifierItem::Options options);
     void buildMenu();
 
     std::unique_ptr<LabelInputs> m_ownedInputs;
