@@ -1,9 +1,9 @@
 // The model's hot paths: decoding each polled briefing, and what the tray label asks at
 // every clock tick (meeting candidates, countdown) and the panel draws (currency).
 
-#include "briefing_fixture.h"
 #include "model/decoding.h"
 #include "model/formatters.h"
+#include "support/briefing_json.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,13 +15,13 @@ constexpr double kMay1 = 1714521600.0; // 2024-05-01T00:00:00Z
 
 Briefing realisticBriefing()
 {
-    const BriefingResult result = decodeBriefing(fixture::bytes(fixture::fullBriefing(20)));
+    const BriefingResult result = decodeBriefing(test::bytes(test::fullBriefing(20)));
     return std::get<Briefing>(result);
 }
 
 void BM_DecodeBriefing(benchmark::State &state)
 {
-    const QByteArray body = fixture::bytes(fixture::fullBriefing(20));
+    const QByteArray body = test::bytes(test::fullBriefing(20));
     for (auto _ : state) {
         BriefingResult result = decodeBriefing(body);
         benchmark::DoNotOptimize(result);

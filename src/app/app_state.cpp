@@ -1,10 +1,9 @@
 #include "app_state.h"
 
 #include "detached.h"
-#include "service/keychain_service.h"
 #include "service/pinnet_service.h"
+#include "service/token_store.h"
 #include "settings.h"
-#include "ticker.h"
 
 #include <algorithm>
 #include <exception>
@@ -48,10 +47,13 @@ template <typename T> QCoro::Task<Outcome<T>> settle(QCoro::Task<Result<T>> call
 
 } // namespace
 
-AppState::AppState(QObject *parent) : AppState(Options{}, parent) {}
+AppState::AppState(Services services, QObject *parent) : AppState(services, Options{}, parent) {}
 
-AppState::AppState(Options options, QObject *parent)
-    : QObject(parent), m_sleep(options.sleeper ? std::move(options.sleeper) : realSleeper()),
+AppState::AppState(Services services, Options options, QObject *parent)
+    : QObject(parent), m_settings(services.settings), m_tokens(services.tokens),
+      m_service(services.service),
+      m_sleep(options.sleeper ? std::move(options.sleeper) : realSleeper()),
+      m_clock(options.clock ? std::move(options.clock) : Clock(&systemNow)),
       m_minute(options.minute)
 {
     m_timer.setSingleShot(false);
@@ -72,22 +74,22 @@ AppState::~AppState()
 
 QString AppState::endpointURL() const
 {
-    return readStringSetting(QString::fromLatin1(SettingsKeys::endpointURL));
+    return m_settings.value(Keys::endpointURL);
 }
 
 void AppState::setEndpointURL(const QString &url)
 {
-    writeSetting(QString::fromLatin1(SettingsKeys::endpointURL), url);
+    m_settings.setValue(Keys::endpointURL, url);
 }
 
 int AppState::refreshMinutes() const
 {
-    return readIntSetting(QString::fromLatin1(SettingsKeys::refreshMinutes));
+    return m_settings.value(Keys::refreshMinutes);
 }
 
 void AppState::setRefreshMinutes(int minutes)
 {
-    writeSetting(QString::fromLatin1(SettingsKeys::refreshMinutes), minutes);
+    m_settings.setValue(Keys::refreshMinutes, minutes);
 }
 
 QCoro::Task<bool> AppState::isConfigured() const
@@ -95,7 +97,8 @@ QCoro::Task<bool> AppState::isConfigured() const
     // Read before the await: nothing of `this` is touched afterwards.
     if (endpointURL().trimmed().isEmpty()) co_return false;
     try {
-        const std::optional<QString> token = co_await KeychainService::shared().getToken();
+        auto lookup = m_tokens.getToken();
+        const std::optional<QString> token = co_await lookup;
         co_return token.has_value();
     } catch (...) {
         co_return false; // an unreadable keyring is no token
@@ -155,8 +158,7 @@ QCoro::Task<> AppState::refresh()
     if (!m_lastGood)
         setState(LoadState::loading()); // only before the first briefing: no flicker later
 
-    Outcome<Briefing> fetched =
-        co_await settle(PinnetService::shared().fetchBriefing(endpointURL()));
+    Outcome<Briefing> fetched = co_await settle(m_service.fetchBriefing(endpointURL()));
     if (!self) co_return;
     if (!fetched.value) {
         // lastGood and lastUpdated stay: the panel keeps showing the last success.
@@ -170,7 +172,7 @@ QCoro::Task<> AppState::refresh()
         Q_EMIT lastGoodChanged();
         Q_EMIT changed();
     }
-    const Instant now = Ticker::systemNow();
+    const Instant now = m_clock();
     if (m_lastUpdated != now) {
         m_lastUpdated = now;
         Q_EMIT lastUpdatedChanged();
@@ -188,7 +190,7 @@ QCoro::Task<bool> AppState::perform(PinnetAction action, QString key)
     setActionError(std::nullopt);
 
     Outcome<ActionResult> done =
-        co_await settle(PinnetService::shared().perform(std::move(action), endpointURL()));
+        co_await settle(m_service.perform(std::move(action), endpointURL()));
     if (!self) co_return done.value.has_value();
     if (!done.value) {
         setActionError(done.error);
@@ -220,8 +222,8 @@ QCoro::Task<> AppState::refreshSpending()
     std::optional<double> before;
     if (m_lastGood && m_lastGood->spending) before = m_lastGood->spending->generatedAt;
 
-    Outcome<ActionResult> done = co_await settle(
-        PinnetService::shared().perform(PinnetAction::spendingRefresh(), endpointURL()));
+    Outcome<ActionResult> done =
+        co_await settle(m_service.perform(PinnetAction::spendingRefresh(), endpointURL()));
     if (!self) co_return;
     if (!done.value) {
         setActionError(done.error);

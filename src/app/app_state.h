@@ -4,11 +4,11 @@
 // runs the write actions and turns every failure into a message.
 
 #include "briefing_sink.h"
+#include "clock.h"
 #include "load_state.h"
-#include "wake_monitor.h"
-
 #include "service/pinnet_action.h"
 #include "service/sleeper.h"
+#include "wake_monitor.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -21,6 +21,10 @@
 
 namespace pinnet {
 
+class PinnetService;
+class Settings;
+class TokenStore;
+
 class AppState : public QObject
 {
     Q_OBJECT
@@ -29,16 +33,25 @@ public:
     // minutes, so a stored 0 or negative value polls every minute and a huge one daily.
     static constexpr int kMaxRefreshMinutes = 24 * 60;
 
+    // What the state works through; each must outlive it.
+    struct Services
+    {
+        Settings &settings;
+        TokenStore &tokens;
+        PinnetService &service;
+    };
+
     struct Options
     {
         WakeMonitor *wake = nullptr; // null: systemd-logind's; owned by the caller otherwise
         Sleeper sleeper;             // empty: real timers
+        Clock clock;                 // empty: the system clock (lastUpdated)
         bool startAtOnce = true;     // construction starts polling and observes wake
         std::chrono::milliseconds minute{60000}; // test seam: the length of a poll minute
     };
 
-    explicit AppState(QObject *parent = nullptr);
-    explicit AppState(Options options, QObject *parent = nullptr);
+    explicit AppState(Services services, QObject *parent = nullptr);
+    AppState(Services services, Options options, QObject *parent = nullptr);
     ~AppState() override;
 
     const LoadState &state() const { return m_state; }
@@ -102,7 +115,11 @@ private:
     QPointer<WakeMonitor> m_wake;
     WakeMonitor *m_ownedWake = nullptr;
     BriefingSink *m_sink = nullptr;
+    Settings &m_settings;
+    TokenStore &m_tokens;
+    PinnetService &m_service;
     Sleeper m_sleep;
+    Clock m_clock;
     std::chrono::milliseconds m_minute{60000};
 };
 

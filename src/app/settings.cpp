@@ -1,12 +1,9 @@
 #include "settings.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-#include <QHash>
-#include <QPointer>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
@@ -19,19 +16,59 @@ namespace pinnet {
 
 namespace {
 
-const QHash<QString, QVariant> &defaults()
+constexpr Setting kAllSettings[] = {
+    Setting::endpointURL,          Setting::refreshMinutes,    Setting::menuBarAmbient,
+    Setting::notifyBeforeMeetings, Setting::collapsedEvents,   Setting::collapsedHabits,
+    Setting::collapsedChores,      Setting::collapsedSpending,
+};
+
+// Calls `f` with the declared key of `key`.
+template <typename F> auto withKey(Setting key, F &&f)
 {
-    static const QHash<QString, QVariant> table{
-        {QString::fromLatin1(SettingsKeys::endpointURL), QString()},
-        {QString::fromLatin1(SettingsKeys::refreshMinutes), 10},
-        {QString::fromLatin1(SettingsKeys::menuBarAmbient), QStringLiteral("habits")},
-        {QString::fromLatin1(SettingsKeys::notifyBeforeMeetings), true},
-        {QString::fromLatin1(SettingsKeys::collapsedEvents), false},
-        {QString::fromLatin1(SettingsKeys::collapsedHabits), false},
-        {QString::fromLatin1(SettingsKeys::collapsedChores), false},
-        {QString::fromLatin1(SettingsKeys::collapsedSpending), false},
-    };
-    return table;
+    switch (key) {
+    case Setting::endpointURL:
+        return f(Keys::endpointURL);
+    case Setting::refreshMinutes:
+        return f(Keys::refreshMinutes);
+    case Setting::menuBarAmbient:
+        return f(Keys::menuBarAmbient);
+    case Setting::notifyBeforeMeetings:
+        return f(Keys::notifyBeforeMeetings);
+    case Setting::collapsedEvents:
+        return f(Keys::collapsedEvents);
+    case Setting::collapsedHabits:
+        return f(Keys::collapsedHabits);
+    case Setting::collapsedChores:
+        return f(Keys::collapsedChores);
+    case Setting::collapsedSpending:
+        break;
+    }
+    return f(Keys::collapsedSpending);
+}
+
+using KeySignal = void (Settings::*)();
+
+KeySignal signalOf(Setting key)
+{
+    switch (key) {
+    case Setting::endpointURL:
+        return &Settings::endpointURLChanged;
+    case Setting::refreshMinutes:
+        return &Settings::refreshMinutesChanged;
+    case Setting::menuBarAmbient:
+        return &Settings::menuBarAmbientChanged;
+    case Setting::notifyBeforeMeetings:
+        return &Settings::notifyBeforeMeetingsChanged;
+    case Setting::collapsedEvents:
+        return &Settings::collapsedEventsChanged;
+    case Setting::collapsedHabits:
+        return &Settings::collapsedHabitsChanged;
+    case Setting::collapsedChores:
+        return &Settings::collapsedChoresChanged;
+    case Setting::collapsedSpending:
+        break;
+    }
+    return &Settings::collapsedSpendingChanged;
 }
 
 // A value comes back as what was stored while this process's QSettings cache holds
@@ -101,70 +138,12 @@ std::optional<QString> asString(const QVariant &v)
 
 } // namespace
 
-QString settingsFilePath()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/pinnet/pinnet.conf");
-}
-
-QVariant settingDefault(const QString &key)
-{
-    return defaults().value(key);
-}
-
-QVariant readSetting(const QString &key)
-{
-    // A fresh QSettings re-reads the file when another process has changed it.
-    QSettings settings(settingsFilePath(), QSettings::IniFormat);
-    return settings.value(key);
-}
-
-void writeSetting(const QString &key, const QVariant &value)
-{
-    {
-        QSettings settings(settingsFilePath(), QSettings::IniFormat);
-        settings.setValue(key, value);
-        settings.sync();
-    }
-    if (QCoreApplication::instance()) SettingsWatcher::shared().notifyWritten();
-}
-
-template <typename T> T AppStorageBacked<T>::wrappedValue() const
-{
-    const QVariant stored = readSetting(m_key);
-    if constexpr (std::is_same_v<T, bool>)
-        return asBool(stored).value_or(m_default);
-    else if constexpr (std::is_same_v<T, int>)
-        return asInt(stored).value_or(m_default);
-    else
-        return asString(stored).value_or(m_default);
-}
-
-template class AppStorageBacked<bool>;
-template class AppStorageBacked<int>;
-template class AppStorageBacked<QString>;
-
-bool readBoolSetting(const QString &key)
-{
-    return AppStorageBacked<bool>(key, settingDefault(key).toBool()).wrappedValue();
-}
-
-int readIntSetting(const QString &key)
-{
-    return AppStorageBacked<int>(key, settingDefault(key).toInt()).wrappedValue();
-}
-
-QString readStringSetting(const QString &key)
-{
-    return AppStorageBacked<QString>(key, settingDefault(key).toString()).wrappedValue();
-}
-
-SettingsWatcher::SettingsWatcher(QObject *parent)
-    : QObject(parent), m_path(settingsFilePath()), m_watcher(new QFileSystemWatcher(this))
+Settings::Settings(QString filePath, QObject *parent)
+    : QObject(parent), m_path(std::move(filePath)), m_watcher(new QFileSystemWatcher(this))
 {
     m_settle.setSingleShot(true);
     m_settle.setInterval(0);
-    connect(&m_settle, &QTimer::timeout, this, &SettingsWatcher::settle);
+    connect(&m_settle, &QTimer::timeout, this, &Settings::settle);
     // A save replaces the file (temporary file, then rename), which leaves the watch on
     // the file behind; the folder's watch sees the new one arrive.
     connect(m_watcher, &QFileSystemWatcher::fileChanged, &m_settle, qOverload<>(&QTimer::start));
@@ -172,23 +151,87 @@ SettingsWatcher::SettingsWatcher(QObject *parent)
             qOverload<>(&QTimer::start));
     watch();
     m_lastSeen = contents();
+    for (Setting key : kAllSettings)
+        m_announced.insert(key, typedValue(key));
 }
 
-SettingsWatcher &SettingsWatcher::shared()
+Settings::~Settings() = default;
+
+QString Settings::defaultFilePath()
 {
-    // Owned by the application object, so its file watches end before the app does.
-    static QPointer<SettingsWatcher> instance;
-    if (!instance) instance = new SettingsWatcher(QCoreApplication::instance());
-    return *instance;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/pinnet/pinnet.conf");
 }
 
-void SettingsWatcher::notifyWritten()
+const char *Settings::name(Setting key)
 {
+    return withKey(key, [](const auto &k) { return k.name; });
+}
+
+QVariant Settings::readRaw(const char *name) const
+{
+    // A fresh QSettings re-reads the file when another process has changed it.
+    QSettings settings(m_path, QSettings::IniFormat);
+    return settings.value(QString::fromLatin1(name));
+}
+
+void Settings::writeRaw(const char *name, const QVariant &value)
+{
+    QSettings settings(m_path, QSettings::IniFormat);
+    settings.setValue(QString::fromLatin1(name), value);
+    settings.sync();
+}
+
+bool Settings::contains(Setting key) const
+{
+    return readRaw(name(key)).isValid();
+}
+
+template <typename T> T Settings::value(const SettingKey<T> &key) const
+{
+    const QVariant stored = readRaw(key.name);
+    if constexpr (std::is_same_v<T, bool>)
+        return asBool(stored).value_or(key.defaultValue);
+    else if constexpr (std::is_same_v<T, int>)
+        return asInt(stored).value_or(key.defaultValue);
+    else
+        return asString(stored).value_or(key.defaultValue);
+}
+
+template <typename T> void Settings::setValue(const SettingKey<T> &key, const T &value)
+{
+    writeRaw(key.name, QVariant::fromValue(value));
     m_lastSeen = contents();
-    Q_EMIT changed();
+    announceChanges();
 }
 
-void SettingsWatcher::watch()
+template bool Settings::value(const SettingKey<bool> &) const;
+template int Settings::value(const SettingKey<int> &) const;
+template QString Settings::value(const SettingKey<QString> &) const;
+template void Settings::setValue(const SettingKey<bool> &, const bool &);
+template void Settings::setValue(const SettingKey<int> &, const int &);
+template void Settings::setValue(const SettingKey<QString> &, const QString &);
+
+QVariant Settings::typedValue(Setting key) const
+{
+    return withKey(key, [this](const auto &k) { return QVariant::fromValue(value(k)); });
+}
+
+void Settings::announceChanges()
+{
+    // Only keys whose value, as read, differs from the one last announced: a rewrite of
+    // the file that leaves a key's value alone is no news for that key.
+    for (Setting key : kAllSettings) {
+        QVariant now = typedValue(key);
+        QVariant &before = m_announced[key];
+        if (now == before) continue;
+        before = std::move(now);
+        Q_EMIT changed(key);
+        Q_EMIT(this->*signalOf(key))();
+    }
+}
+
+void Settings::watch()
 {
     const QFileInfo file(m_path);
     const QString folder = file.absolutePath();
@@ -200,7 +243,7 @@ void SettingsWatcher::watch()
     if (file.exists()) m_watcher->addPath(m_path);
 }
 
-void SettingsWatcher::settle()
+void Settings::settle()
 {
     watch();
     // The folder also sees lock and temporary files come and go: only a real change of
@@ -208,10 +251,10 @@ void SettingsWatcher::settle()
     const QByteArray now = contents();
     if (now == m_lastSeen) return;
     m_lastSeen = now;
-    Q_EMIT changed();
+    announceChanges();
 }
 
-QByteArray SettingsWatcher::contents() const
+QByteArray Settings::contents() const
 {
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly)) return {};

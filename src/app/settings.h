@@ -1,9 +1,12 @@
 #pragma once
 
-// The persisted settings: one INI file, $XDG_CONFIG_HOME/pinnet/pinnet.conf, with these
-// keys. A value that does not read as the key's type reads as the default.
+// The persisted settings: one INI file ($XDG_CONFIG_HOME/pinnet/pinnet.conf for the program)
+// holding the keys declared below, each once, with its type and default. Everything reads and
+// writes them through one Settings object, which announces every change of a key, also one
+// written by another process or by hand.
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -13,81 +16,119 @@ class QFileSystemWatcher;
 
 namespace pinnet {
 
-namespace SettingsKeys {
-inline constexpr const char *endpointURL = "endpointURL";                   // text, ""
-inline constexpr const char *refreshMinutes = "refreshMinutes";             // integer, 10
-inline constexpr const char *menuBarAmbient = "menuBarAmbient";             // text, "habits"
-inline constexpr const char *notifyBeforeMeetings = "notifyBeforeMeetings"; // boolean, true
-inline constexpr const char *collapsedEvents = "section.collapsed.events";
-inline constexpr const char *collapsedHabits = "section.collapsed.habits";
-inline constexpr const char *collapsedChores = "section.collapsed.chores";
-inline constexpr const char *collapsedSpending = "section.collapsed.spending";
-} // namespace SettingsKeys
-
-QString settingsFilePath();
-
-// The default of a key of the table above (an invalid QVariant for unknown keys).
-QVariant settingDefault(const QString &key);
-
-// Raw access (an invalid QVariant when nothing is stored); reads see what another
-// process or window wrote. A raw value may be a QString ("true", "10") once it has been
-// through the file: prefer the typed reads.
-QVariant readSetting(const QString &key);
-// Stores and flushes at once, then tells SettingsWatcher::shared().
-void writeSetting(const QString &key, const QVariant &value);
-
-// Typed reads with the table's default, by the same rule as AppStorageBacked.
-bool readBoolSetting(const QString &key);
-int readIntSetting(const QString &key);
-QString readStringSetting(const QString &key);
-
-// Read-only typed access to one setting (bool, int, QString). Booleans are only "true"
-// and "false"; integers only decimal digits with an optional leading '-' (clamped to
-// the range of int); anything else, or nothing stored, reads as defaultValue.
-template <typename T>
-class AppStorageBacked
-{
-public:
-    AppStorageBacked(QString key, T defaultValue)
-        : m_key(std::move(key)), m_default(std::move(defaultValue))
-    {
-    }
-    QString key() const { return m_key; }
-    T defaultValue() const { return m_default; }
-    T wrappedValue() const;
-
-private:
-    QString m_key;
-    T m_default;
+enum class Setting {
+    endpointURL,
+    refreshMinutes,
+    menuBarAmbient,
+    notifyBeforeMeetings,
+    collapsedEvents,
+    collapsedHabits,
+    collapsedChores,
+    collapsedSpending,
 };
 
-extern template class AppStorageBacked<bool>;
-extern template class AppStorageBacked<int>;
-extern template class AppStorageBacked<QString>;
+// One persisted key: its name in the file, its value type (bool, int or QString) and the
+// value it reads as when nothing usable is stored.
+template <typename T> struct SettingKey
+{
+    Setting id;
+    const char *name;
+    T defaultValue;
+};
 
-// Announces a change of any setting, also one written by another process. Watches the
-// file at settingsFilePath() as it is when the watcher is made.
-class SettingsWatcher : public QObject
+namespace Keys {
+inline const SettingKey<QString> endpointURL{Setting::endpointURL, "endpointURL", QString()};
+inline const SettingKey<int> refreshMinutes{Setting::refreshMinutes, "refreshMinutes", 10};
+inline const SettingKey<QString> menuBarAmbient{Setting::menuBarAmbient, "menuBarAmbient",
+                                                QStringLiteral("habits")};
+inline const SettingKey<bool> notifyBeforeMeetings{Setting::notifyBeforeMeetings,
+                                                   "notifyBeforeMeetings", true};
+inline const SettingKey<bool> collapsedEvents{Setting::collapsedEvents, "section.collapsed.events",
+                                              false};
+inline const SettingKey<bool> collapsedHabits{Setting::collapsedHabits, "section.collapsed.habits",
+                                              false};
+inline const SettingKey<bool> collapsedChores{Setting::collapsedChores, "section.collapsed.chores",
+                                              false};
+inline const SettingKey<bool> collapsedSpending{Setting::collapsedSpending,
+                                                "section.collapsed.spending", false};
+} // namespace Keys
+
+class Settings : public QObject
 {
     Q_OBJECT
 public:
-    explicit SettingsWatcher(QObject *parent = nullptr);
-    // Lives as long as the application object (needs one).
-    static SettingsWatcher &shared();
-    void notifyWritten(); // called by writeSetting in this process
+    // Reads and writes `filePath`, and watches it for writes from outside this process.
+    explicit Settings(QString filePath, QObject *parent = nullptr);
+    ~Settings() override;
+
+    // $XDG_CONFIG_HOME/pinnet/pinnet.conf, as the environment says now.
+    static QString defaultFilePath();
+    QString filePath() const { return m_path; }
+
+    // Looked up in the file on every read, so a value another process wrote a moment ago
+    // is seen even before its change is announced. Booleans are only "true" and "false";
+    // integers only decimal digits with an optional leading '-' (clamped to the range of
+    // int); anything else, or nothing stored, reads as the key's default.
+    template <typename T> T value(const SettingKey<T> &key) const;
+    // Stores and flushes at once; announces the change when the value read back differs.
+    template <typename T> void setValue(const SettingKey<T> &key, const T &value);
+
+    // Whether anything at all is stored under the key (of whatever type).
+    bool contains(Setting key) const;
+
+    static const char *name(Setting key);
 
 Q_SIGNALS:
-    void changed();
+    // Every change of a key, with the key's own signal below emitted right after it.
+    void changed(pinnet::Setting key);
+
+    void endpointURLChanged();
+    void refreshMinutesChanged();
+    void menuBarAmbientChanged();
+    void notifyBeforeMeetingsChanged();
+    void collapsedEventsChanged();
+    void collapsedHabitsChanged();
+    void collapsedChoresChanged();
+    void collapsedSpendingChanged();
 
 private:
+    QVariant readRaw(const char *name) const;
+    void writeRaw(const char *name, const QVariant &value);
+    QVariant typedValue(Setting key) const;
+    void announceChanges();
     void watch();
     void settle();
     QByteArray contents() const;
 
     QString m_path;
     QFileSystemWatcher *m_watcher;
-    QTimer m_settle;       // coalesces the burst of events one save makes
-    QByteArray m_lastSeen; // file contents last announced
+    QTimer m_settle;                      // coalesces the burst of events one save makes
+    QByteArray m_lastSeen;                // file contents last looked at
+    QHash<Setting, QVariant> m_announced; // the typed values last announced
+};
+
+extern template bool Settings::value(const SettingKey<bool> &) const;
+extern template int Settings::value(const SettingKey<int> &) const;
+extern template QString Settings::value(const SettingKey<QString> &) const;
+extern template void Settings::setValue(const SettingKey<bool> &, const bool &);
+extern template void Settings::setValue(const SettingKey<int> &, const int &);
+extern template void Settings::setValue(const SettingKey<QString> &, const QString &);
+
+// Read-only access to one setting for code that is not a view (the reminders' switch).
+template <typename T> class AppStorageBacked
+{
+public:
+    AppStorageBacked(const Settings &settings, SettingKey<T> key)
+        : m_settings(&settings), m_key(std::move(key))
+    {
+    }
+    QString key() const { return QString::fromLatin1(m_key.name); }
+    T defaultValue() const { return m_key.defaultValue; }
+    T wrappedValue() const { return m_settings->value(m_key); }
+
+private:
+    const Settings *m_settings;
+    SettingKey<T> m_key;
 };
 
 } // namespace pinnet

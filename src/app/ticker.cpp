@@ -1,13 +1,12 @@
 #include "ticker.h"
 
-#include <QDateTime>
 #include <utility>
 
 namespace pinnet {
 
 using namespace std::chrono_literals;
 
-Ticker::Ticker(QObject *parent) : Ticker(&Ticker::systemNow, 30s, parent) {}
+Ticker::Ticker(QObject *parent) : Ticker(&systemNow, 30s, parent) {}
 
 Ticker::Ticker(Clock clock, std::chrono::milliseconds period, QObject *parent)
     : QObject(parent), m_clock(std::move(clock)), m_now(m_clock())
@@ -24,11 +23,6 @@ void Ticker::tick()
     if (now == m_now) return;
     m_now = now;
     Q_EMIT nowChanged();
-}
-
-Instant Ticker::systemNow()
-{
-    return static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
 }
 
 } // namespace pinnet

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "model/briefing.h"
+#include "clock.h"
 
 #include <QObject>
 #include <QTimer>
 #include <chrono>
-#include <functional>
 
 namespace pinnet {
 
@@ -15,8 +14,6 @@ class Ticker : public QObject
 {
     Q_OBJECT
 public:
-    using Clock = std::function<Instant()>;
-
     explicit Ticker(QObject *parent = nullptr);
     // Test seam: a clock of the test's own and a period.
     Ticker(Clock clock, std::chrono::milliseconds period, QObject *parent = nullptr);
@@ -24,8 +21,6 @@ public:
     Instant now() const { return m_now; }
     void tick(); // reads the clock now (the timer calls this)
     std::chrono::milliseconds period() const { return m_timer.intervalAsDuration(); }
-
-    static Instant systemNow();
 
 Q_SIGNALS:
     void nowChanged();

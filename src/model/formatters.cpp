@@ -112,7 +112,7 @@ QString relative(Instant instant, Instant now)
 
 } // namespace Formatters
 
-std::optional<QColor> cssHex(const QString &text)
+std::optional<RgbColor> cssHex(const QString &text)
 {
     // Spaces and tabs only: a line break is not padding.
     qsizetype first = 0;
@@ -140,8 +140,7 @@ std::optional<QColor> cssHex(const QString &text)
             return std::nullopt;
         channels[i / 2] = channels[i / 2] * 16 + digit;
     }
-    // sRGB, opaque; redF() and friends read back channel / 255.
-    return QColor::fromRgb(channels[0], channels[1], channels[2]);
+    return RgbColor{channels[0], channels[1], channels[2]};
 }
 
 } // namespace pinnet

@@ -5,7 +5,6 @@
 
 #include "briefing.h"
 
-#include <QColor>
 #include <QLocale>
 #include <QString>
 #include <optional>
@@ -14,11 +13,11 @@ namespace pinnet {
 
 namespace Formatters {
 
-QString percent(double value);                   // 0.42 -> "42%", halves away from zero
-QString currency(double amount);                 // user's locale, whole units, half to even
-QString time(Instant instant);                   // "9:05 am", local time zone
-QString countdown(Instant target, Instant now);  // "now", "12m", "1h5m", "2h", "1d"
-QString relative(Instant instant, Instant now);  // "just now", "3m ago", "2h ago", "3d ago"
+QString percent(double value);                  // 0.42 -> "42%", halves away from zero
+QString currency(double amount);                // user's locale, whole units, half to even
+QString time(Instant instant);                  // "9:05 am", local time zone
+QString countdown(Instant target, Instant now); // "now", "12m", "1h5m", "2h", "1d"
+QString relative(Instant instant, Instant now); // "just now", "3m ago", "2h ago", "3d ago"
 
 // currency() in a given locale; currency(amount) uses the process's locale as at its
 // first call.
@@ -30,7 +29,17 @@ QString currency(double amount, const QLocale &locale);
 
 } // namespace Formatters
 
+// An opaque sRGB colour as the server writes it; the UI turns it into its own colour type.
+struct RgbColor
+{
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+
+    bool operator==(const RgbColor &) const = default;
+};
+
 // "#1A2B3C" / "1a2b3c" (spaces or tabs around allowed) -> sRGB colour; anything else -> none.
-std::optional<QColor> cssHex(const QString &text);
+std::optional<RgbColor> cssHex(const QString &text);
 
 } // namespace pinnet

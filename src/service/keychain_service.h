@@ -5,23 +5,21 @@
 // keyring asks for its password), so every call runs on one worker thread and the
 // main thread co_awaits it.
 
-#include <QCoroTask>
-#include <QString>
-#include <optional>
+#include "token_store.h"
 
 namespace pinnet {
 
-class KeychainService
+class KeychainService final : public TokenStore
 {
 public:
+    // The one store of the process: every call goes through its single worker thread.
     static KeychainService &shared();
 
-    // The token exactly as stored; none when missing, empty, not UTF-8 or on any error.
-    QCoro::Task<std::optional<QString>> getToken();
-    // Trims; blank deletes. Otherwise deletes the old item, then stores. True when stored.
-    QCoro::Task<bool> setToken(QString token);
-    // True when an item was deleted or there was none.
-    QCoro::Task<bool> deleteToken();
+    // None also when the stored bytes are not UTF-8.
+    QCoro::Task<std::optional<QString>> getToken() override;
+    // Deletes the old item, then stores, so an item another client stored is replaced.
+    QCoro::Task<bool> setToken(QString token) override;
+    QCoro::Task<bool> deleteToken() override;
 
     static constexpr const char *service = "com.pinnet.app";
     static constexpr const char *account = "briefingToken";

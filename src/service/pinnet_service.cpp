@@ -72,13 +72,16 @@ bool isStatusError(QNetworkReply::NetworkError error, int status)
 
 PinnetService &PinnetService::shared()
 {
-    // Never released: replies may still be finishing while the application shuts down.
-    static PinnetService *instance = new PinnetService;
+    static PinnetService *instance = new PinnetService(KeychainService::shared());
     return *instance;
 }
 
-PinnetService::PinnetService()
-    : m_session(std::make_unique<QNetworkAccessManager>()), m_sleep(realSleeper())
+PinnetService::PinnetService(TokenStore &tokens) : PinnetService(tokens, Options{}) {}
+
+PinnetService::PinnetService(TokenStore &tokens, Options options)
+    : m_tokens(tokens), m_session(std::make_unique<QNetworkAccessManager>()),
+      m_sleep(options.sleeper ? std::move(options.sleeper) : realSleeper()),
+      m_withoutData(options.withoutData), m_whole(options.whole)
 {
     // Nothing persists between exchanges: no disk cache is installed, cookies go nowhere,
     // and a redirect is followed only within the same origin, because Qt copies every
@@ -88,18 +91,6 @@ PinnetService::PinnetService()
 }
 
 PinnetService::~PinnetService() = default;
-
-void PinnetService::setSleeper(Sleeper sleeper)
-{
-    m_sleep = sleeper ? std::move(sleeper) : realSleeper();
-}
-
-void PinnetService::setTimeouts(std::chrono::milliseconds withoutData,
-                                std::chrono::milliseconds whole)
-{
-    m_withoutData = withoutData;
-    m_whole = whole;
-}
 
 QString PinnetService::actionURL(const QString &endpoint)
 {
@@ -152,7 +143,9 @@ QCoro::Task<Result<QByteArray>> PinnetService::send(QString endpoint, QByteArray
         if (result || !result.error().isRetryable() || i >= last) co_return result;
         // 0.5 s after the first failure, then doubling.
         const qint64 pause = i < 54 ? (qint64{500} << i) : std::numeric_limits<qint64>::max();
-        const Sleeper sleep = m_sleep; // a test may swap the sleeper while we wait
+        // A copy in this frame: a coroutine lambda's captures live in the callable, which
+        // must outlive the pause it starts.
+        const Sleeper sleep = m_sleep;
         auto wait = sleep(std::chrono::milliseconds(pause));
         co_await wait;
     }
@@ -162,7 +155,7 @@ QCoro::Task<Result<QByteArray>> PinnetService::sendOnce(QString endpoint, QByteA
                                                         QByteArray body)
 {
     // The token is read afresh for every exchange, so a new one takes effect at once.
-    auto lookup = KeychainService::shared().getToken();
+    auto lookup = m_tokens.getToken();
     const std::optional<QString> token = co_await lookup;
     if (!token) co_return PinnetError::notConfigured();
 

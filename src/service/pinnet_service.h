@@ -2,11 +2,11 @@
 
 // The only road to the user's server: GET the briefing, POST actions to "<endpoint>/action".
 
+#include "model/briefing.h"
 #include "pinnet_action.h"
 #include "result.h"
 #include "sleeper.h"
-
-#include "model/briefing.h"
+#include "token_store.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -21,7 +21,23 @@ namespace pinnet {
 class PinnetService
 {
 public:
+    struct Options
+    {
+        Sleeper sleeper;                              // the retry pauses; empty: real timers
+        std::chrono::milliseconds withoutData{15000}; // no byte for this long ends an exchange
+        std::chrono::milliseconds whole{30000};       // and no exchange lasts longer
+    };
+
+    // The program's client: the keyring's token, real pauses and limits. Never released,
+    // because replies may still be finishing while the application shuts down.
     static PinnetService &shared();
+
+    // `tokens` must outlive the client.
+    explicit PinnetService(TokenStore &tokens);
+    PinnetService(TokenStore &tokens, Options options);
+    ~PinnetService();
+    PinnetService(const PinnetService &) = delete;
+    PinnetService &operator=(const PinnetService &) = delete;
 
     QCoro::Task<Result<Briefing>> fetchBriefing(QString endpoint);
     QCoro::Task<Result<ActionResult>> perform(PinnetAction action, QString endpoint);
@@ -31,24 +47,19 @@ public:
     // The string under "error" of a JSON object body, else none.
     static std::optional<QString> errorMessage(const QByteArray &body);
 
-    // Test seams: the retry pauses go through the sleeper; the two session limits
-    // (15 s without data, 30 s for the whole exchange) can be shortened.
-    void setSleeper(Sleeper sleeper);
-    void setTimeouts(std::chrono::milliseconds withoutData, std::chrono::milliseconds whole);
+    std::chrono::milliseconds withoutDataLimit() const { return m_withoutData; }
+    std::chrono::milliseconds wholeExchangeLimit() const { return m_whole; }
 
 private:
-    PinnetService();
-    ~PinnetService();
-
     QCoro::Task<Result<QByteArray>> send(QString endpoint, QByteArray method, QByteArray body,
                                          int attempts);
-    QCoro::Task<Result<QByteArray>> sendOnce(QString endpoint, QByteArray method,
-                                             QByteArray body);
+    QCoro::Task<Result<QByteArray>> sendOnce(QString endpoint, QByteArray method, QByteArray body);
 
+    TokenStore &m_tokens;
     std::unique_ptr<QNetworkAccessManager> m_session;
     Sleeper m_sleep;
-    std::chrono::milliseconds m_withoutData{15000};
-    std::chrono::milliseconds m_whole{30000};
+    std::chrono::milliseconds m_withoutData;
+    std::chrono::milliseconds m_whole;
 };
 
 } // namespace pinnet

@@ -3,6 +3,7 @@
 
 #include "app/settings.h"
 #include "app/ticker.h"
+#include "support/sandbox.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -39,45 +40,46 @@ class SettingsClockTest : public QObject
 {
     Q_OBJECT
 
+    QString path() const { return m_config->filePath(QStringLiteral("pinnet/pinnet.conf")); }
+
 private Q_SLOTS:
     void init()
     {
         m_config = std::make_unique<QTemporaryDir>();
         QVERIFY(m_config->isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config->path()));
     }
 
-    void filePathFollowsXdgConfigHome()
+    void defaultFilePathFollowsXdgConfigHome()
     {
-        QCOMPARE(settingsFilePath(), m_config->path() + QStringLiteral("/pinnet/pinnet.conf"));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config->path()));
+        QCOMPARE(Settings::defaultFilePath(), path());
     }
 
     void defaultsHoldWithNothingStored()
     {
-        QCOMPARE(readStringSetting(QString::fromLatin1(SettingsKeys::endpointURL)), QString());
-        QCOMPARE(readIntSetting(QString::fromLatin1(SettingsKeys::refreshMinutes)), 10);
-        QCOMPARE(readStringSetting(QString::fromLatin1(SettingsKeys::menuBarAmbient)),
-                 QStringLiteral("habits"));
-        QCOMPARE(readBoolSetting(QString::fromLatin1(SettingsKeys::notifyBeforeMeetings)), true);
-        for (const char *key : {SettingsKeys::collapsedEvents, SettingsKeys::collapsedHabits,
-                                SettingsKeys::collapsedChores, SettingsKeys::collapsedSpending})
-            QCOMPARE(readBoolSetting(QString::fromLatin1(key)), false);
-        QVERIFY(!settingDefault(QStringLiteral("noSuchKey")).isValid());
-        QVERIFY(!readSetting(QString::fromLatin1(SettingsKeys::endpointURL)).isValid());
+        const Settings settings(path());
+        QCOMPARE(settings.value(Keys::endpointURL), QString());
+        QCOMPARE(settings.value(Keys::refreshMinutes), 10);
+        QCOMPARE(settings.value(Keys::menuBarAmbient), QStringLiteral("habits"));
+        QCOMPARE(settings.value(Keys::notifyBeforeMeetings), true);
+        for (const auto &key : {Keys::collapsedEvents, Keys::collapsedHabits, Keys::collapsedChores,
+                                Keys::collapsedSpending})
+            QCOMPARE(settings.value(key), false);
+        QVERIFY(!settings.contains(Setting::endpointURL));
     }
 
     // What a hand-edited or foreign file holds, read through AppStorageBacked: only a
     // value of the key's own type counts, anything else is the default.
     void wrongTypeReadsAsDefault_data()
     {
-        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("key");
         QTest::addColumn<QByteArray>("stored");
         QTest::addColumn<QVariant>("expected");
 
-        const QString notify = QString::fromLatin1(SettingsKeys::notifyBeforeMeetings);
-        const QString collapsed = QString::fromLatin1(SettingsKeys::collapsedEvents);
-        const QString minutes = QString::fromLatin1(SettingsKeys::refreshMinutes);
-        const QString ambient = QString::fromLatin1(SettingsKeys::menuBarAmbient);
+        const int notify = int(Setting::notifyBeforeMeetings);
+        const int collapsed = int(Setting::collapsedEvents);
+        const int minutes = int(Setting::refreshMinutes);
+        const int ambient = int(Setting::menuBarAmbient);
 
         QTest::newRow("bool false") << notify << QByteArray("false") << QVariant(false);
         QTest::newRow("bool true") << collapsed << QByteArray("true") << QVariant(true);
@@ -108,85 +110,106 @@ private Q_SLOTS:
 
     void wrongTypeReadsAsDefault()
     {
-        QFETCH(QString, key);
+        QFETCH(int, key);
         QFETCH(QByteArray, stored);
         QFETCH(QVariant, expected);
 
         QDir().mkpath(m_config->path() + QStringLiteral("/pinnet"));
-        writeFromOutside(settingsFilePath(), "[General]\n" + key.toUtf8() + '=' + stored + '\n',
+        const Setting setting = Setting(key);
+        writeFromOutside(path(),
+                         "[General]\n" + QByteArray(Settings::name(setting)) + '=' + stored + '\n',
                          false);
-        const QVariant fallback = settingDefault(key);
-        if (expected.typeId() == QMetaType::Bool)
-            QCOMPARE(AppStorageBacked<bool>(key, fallback.toBool()).wrappedValue(),
+        const Settings settings(path());
+        switch (setting) {
+        case Setting::notifyBeforeMeetings:
+            QCOMPARE(AppStorageBacked<bool>(settings, Keys::notifyBeforeMeetings).wrappedValue(),
                      expected.toBool());
-        else if (expected.typeId() == QMetaType::Int)
-            QCOMPARE(AppStorageBacked<int>(key, fallback.toInt()).wrappedValue(), expected.toInt());
-        else
-            QCOMPARE(AppStorageBacked<QString>(key, fallback.toString()).wrappedValue(),
+            break;
+        case Setting::collapsedEvents:
+            QCOMPARE(settings.value(Keys::collapsedEvents), expected.toBool());
+            break;
+        case Setting::refreshMinutes:
+            QCOMPARE(AppStorageBacked<int>(settings, Keys::refreshMinutes).wrappedValue(),
+                     expected.toInt());
+            break;
+        default:
+            QCOMPARE(AppStorageBacked<QString>(settings, Keys::menuBarAmbient).wrappedValue(),
                      expected.toString());
+        }
     }
 
     // Inside one process QSettings hands back what was stored (a bool, an int) rather
     // than text: the typed reads must agree with what the file will say.
     void writesReadBackTyped()
     {
-        const QString notify = QString::fromLatin1(SettingsKeys::notifyBeforeMeetings);
-        const QString minutes = QString::fromLatin1(SettingsKeys::refreshMinutes);
-        const QString endpoint = QString::fromLatin1(SettingsKeys::endpointURL);
+        Settings settings(path());
+        settings.setValue(Keys::notifyBeforeMeetings, false);
+        settings.setValue(Keys::refreshMinutes, 15);
+        settings.setValue(Keys::endpointURL, QStringLiteral(" https://example.test/api, v2 \n"));
+        QCOMPARE(settings.value(Keys::notifyBeforeMeetings), false);
+        QCOMPARE(settings.value(Keys::refreshMinutes), 15);
+        QCOMPARE(settings.value(Keys::endpointURL),
+                 QStringLiteral(" https://example.test/api, v2 \n"));
 
-        writeSetting(notify, false);
-        writeSetting(minutes, 15);
-        writeSetting(endpoint, QStringLiteral(" https://example.test/api, v2 \n"));
-        QCOMPARE(readBoolSetting(notify), false);
-        QCOMPARE(readIntSetting(minutes), 15);
-        QCOMPARE(readStringSetting(endpoint), QStringLiteral(" https://example.test/api, v2 \n"));
-
-        writeSetting(minutes, QStringLiteral("10m"));
-        QCOMPARE(readIntSetting(minutes), 10);
-        writeSetting(notify, 1);
-        QCOMPARE(readBoolSetting(notify), true);
-
-        QFile file(settingsFilePath());
+        // Another reader of the same file sees the same values.
+        const Settings other(path());
+        QCOMPARE(other.value(Keys::notifyBeforeMeetings), false);
+        QCOMPARE(other.value(Keys::refreshMinutes), 15);
+        QFile file(path());
         QVERIFY(file.open(QIODevice::ReadOnly)); // written through at once
     }
 
     void watcherSeesOtherProcessesWrites()
     {
-        const QString minutes = QString::fromLatin1(SettingsKeys::refreshMinutes);
-        // The folder does not exist yet: the watcher makes it so it can watch it.
-        SettingsWatcher watcher;
+        // The folder does not exist yet: the settings make it so they can watch it.
+        Settings settings(path());
         QVERIFY(QDir(m_config->path() + QStringLiteral("/pinnet")).exists());
-        QSignalSpy changed(&watcher, &SettingsWatcher::changed);
+        QSignalSpy changed(&settings, &Settings::refreshMinutesChanged);
+        QSignalSpy any(&settings, &Settings::changed);
 
-        writeSetting(minutes, 5); // caches the file in this process's QSettings
-        QCOMPARE(readIntSetting(minutes), 5);
+        settings.setValue(Keys::refreshMinutes, 5); // caches the file in this process's QSettings
+        QCOMPARE(settings.value(Keys::refreshMinutes), 5);
+        QCOMPARE(changed.count(), 1);
+        changed.clear();
+        any.clear();
 
         // A save by another program: new file renamed over the old one.
-        writeFromOutside(settingsFilePath(), "[General]\nrefreshMinutes=15\n", true);
+        writeFromOutside(path(), "[General]\nrefreshMinutes=15\n", true);
         QTRY_VERIFY_WITH_TIMEOUT(changed.count() >= 1, 5000);
-        QCOMPARE(readIntSetting(minutes), 15);
+        QCOMPARE(settings.value(Keys::refreshMinutes), 15);
+        QCOMPARE(any.count(), changed.count()); // no other key changed
+        QCOMPARE(any.constFirst().constFirst().value<Setting>(), Setting::refreshMinutes);
 
         // Another replace, while someone still holds the old file open, so it lingers
         // (and the watch on it with it) after the new one has taken its name.
         changed.clear();
-        QFile reader(settingsFilePath());
+        QFile reader(path());
         QVERIFY(reader.open(QIODevice::ReadOnly));
-        writeFromOutside(settingsFilePath(), "[General]\nrefreshMinutes=300\n", true);
+        writeFromOutside(path(), "[General]\nrefreshMinutes=300\n", true);
         QTRY_VERIFY_WITH_TIMEOUT(changed.count() >= 1, 5000);
-        QCOMPARE(readIntSetting(minutes), 300);
+        QCOMPARE(settings.value(Keys::refreshMinutes), 300);
 
         // An editor writing in place.
         changed.clear();
-        writeFromOutside(settingsFilePath(), "[General]\nrefreshMinutes=30\n", false);
+        writeFromOutside(path(), "[General]\nrefreshMinutes=30\n", false);
         QTRY_VERIFY_WITH_TIMEOUT(changed.count() >= 1, 5000);
-        QCOMPARE(readIntSetting(minutes), 30);
+        QCOMPARE(settings.value(Keys::refreshMinutes), 30);
     }
 
-    void ownWritesAreAnnounced()
+    void ownWritesAreAnnouncedPerKey()
     {
-        QSignalSpy changed(&SettingsWatcher::shared(), &SettingsWatcher::changed);
-        writeSetting(QString::fromLatin1(SettingsKeys::menuBarAmbient), QStringLiteral("focus"));
-        QCOMPARE(changed.count(), 1); // at once, not after a trip through the file system
+        Settings settings(path());
+        QSignalSpy ambient(&settings, &Settings::menuBarAmbientChanged);
+        QSignalSpy minutes(&settings, &Settings::refreshMinutesChanged);
+        settings.setValue(Keys::menuBarAmbient, QStringLiteral("focus"));
+        QCOMPARE(ambient.count(), 1); // at once, not after a trip through the file system
+        QCOMPARE(minutes.count(), 0);
+
+        settings.setValue(Keys::menuBarAmbient, QStringLiteral("focus")); // no change, no news
+        settings.setValue(Keys::refreshMinutes, 10); // the default, stored: still 10 as read
+        QTest::qWait(50);                            // let the file watch report the writes
+        QCOMPARE(ambient.count(), 1);
+        QCOMPARE(minutes.count(), 0);
     }
 
     void tickerReadsItsClockOnEachTick()
@@ -220,7 +243,7 @@ private Q_SLOTS:
         QCOMPARE(ticker.period(), 30000ms);
         const double wall = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
         QVERIFY(qAbs(ticker.now() - wall) < 5.0); // seconds, not milliseconds
-        QVERIFY(qAbs(Ticker::systemNow() - wall) < 5.0);
+        QVERIFY(qAbs(systemNow() - wall) < 5.0);
     }
 
 private:

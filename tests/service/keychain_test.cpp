@@ -2,6 +2,7 @@
 
 #include "service/keychain_service.h"
 #include "support/coro_wait.h"
+#include "support/sandbox.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -10,7 +10,7 @@
 #include <thread>
 #include <utility>
 
-namespace pinnet {
+namespace pinnet::test {
 
 TestServer::Answer TestServer::Answer::json(int status, QByteArray body)
 {
@@ -215,4 +215,4 @@ void TestServer::clear()
     m_state->responder = nullptr;
 }
 
-} // namespace pinnet
+} // namespace pinnet::test

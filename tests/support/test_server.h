@@ -3,7 +3,7 @@
 // A scripted HTTP server on 127.0.0.1 for tests, running on its own threads inside the test
 // process (cpp-httplib). It answers every method on every path:
 //
-//   pinnet::TestServer server;                       // listens on a free port at once
+//   pinnet::test::TestServer server;                       // listens on a free port at once
 //   server.enqueue(TestServer::Answer::json(503));    // first request gets a bare 503
 //   server.enqueue(TestServer::Answer::json(200, R"({"ok":true})"));
 //   server.setDefault(TestServer::Answer::json(200, briefingJson)); // once the queue is empty
@@ -28,7 +28,7 @@
 #include <memory>
 #include <optional>
 
-namespace pinnet {
+namespace pinnet::test {
 
 class TestServer
 {
@@ -91,4 +91,4 @@ private:
     std::unique_ptr<State> m_state;
 };
 
-} // namespace pinnet
+} // namespace pinnet::test

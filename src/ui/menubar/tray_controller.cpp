@@ -9,12 +9,13 @@
 
 namespace pinnet {
 
-AppLabelInputs::AppLabelInputs(AppState &appState, Ticker &ticker, QObject *parent)
-    : LabelInputs(parent), m_appState(appState), m_ticker(ticker)
+AppLabelInputs::AppLabelInputs(AppState &appState, Ticker &ticker, const Settings &settings,
+                               QObject *parent)
+    : LabelInputs(parent), m_appState(appState), m_ticker(ticker), m_settings(settings)
 {
     connect(&appState, &AppState::changed, this, &LabelInputs::changed);
     connect(&ticker, &Ticker::nowChanged, this, &LabelInputs::changed);
-    connect(&SettingsWatcher::shared(), &SettingsWatcher::changed, this, &LabelInputs::changed);
+    connect(&settings, &Settings::menuBarAmbientChanged, this, &LabelInputs::changed);
 }
 
 const std::optional<Briefing> &AppLabelInputs::lastGood() const
@@ -35,18 +36,19 @@ Instant AppLabelInputs::now() const
 QString AppLabelInputs::ambientRaw() const
 {
     // Read on every evaluation: the settings window may have changed it a moment ago.
-    return readStringSetting(QString::fromLatin1(SettingsKeys::menuBarAmbient));
+    return m_settings.value(Keys::menuBarAmbient);
 }
 
-TrayController::TrayController(AppState &appState, Ticker &ticker, QObject *parent)
-    : QObject(parent),
-      m_ownedInputs(std::make_unique<AppLabelInputs>(appState, ticker)),
+TrayController::TrayController(AppState &appState, Ticker &ticker, const Settings &settings,
+                               QObject *parent)
+    : QObject(parent), m_ownedInputs(std::make_unique<AppLabelInputs>(appState, ticker, settings)),
       m_inputs(*m_ownedInputs)
 {
     setUp({});
 }
 
-TrayController::TrayController(LabelInputs &inputs, StatusNotifierItem::Options options, QObject *parent)
+TrayController::TrayController(LabelInputs &inputs, StatusNotifierItem::Options options,
+                               QObject *parent)
     : QObject(parent), m_inputs(inputs)
 {
     setUp(std::move(options));
@@ -56,7 +58,8 @@ void TrayController::setUp(StatusNotifierItem::Options options)
 {
     buildMenu();
     m_item = std::make_unique<StatusNotifierItem>(m_menu.get(), std::move(options));
-    connect(m_item.get(), &StatusNotifierItem::activateRequested, this, &TrayController::activateRequested);
+    connect(m_item.get(), &StatusNotifierItem::activateRequested, this,
+            &TrayController::activateRequested);
     connect(&m_inputs, &LabelInputs::changed, this, &TrayController::evaluate);
     evaluate();
 }
@@ -70,7 +73,8 @@ TrayController::~TrayController()
 void TrayController::buildMenu()
 {
     m_menu = std::make_unique<QMenu>();
-    connect(m_menu->addAction(QStringLiteral("Refresh")), &QAction::triggered, this, &TrayController::refreshRequested);
+    connect(m_menu->addAction(QStringLiteral("Refresh")), &QAction::triggered, this,
+            &TrayController::refreshRequested);
     m_settingsAction = m_menu->addAction(QStringLiteral("Settings"));
     connect(m_settingsAction, &QAction::triggered, this, &TrayController::settingsRequested);
     m_menu->addSeparator();
@@ -80,11 +84,11 @@ void TrayController::buildMenu()
 
 QAction *TrayController::addOpenItem()
 {
-    if (m_openAction)
-        return m_openAction;
+    if (m_openAction) return m_openAction;
     QAction *first = m_menu->actions().value(0);
     m_openAction = new QAction(QStringLiteral("Open Pinnet"), m_menu.get());
-    connect(m_openAction, &QAction::triggered, this, [this] { Q_EMIT activateRequested(QPoint()); });
+    connect(m_openAction, &QAction::triggered, this,
+            [this] { Q_EMIT activateRequested(QPoint()); });
     m_menu->insertAction(first, m_openAction);
     m_menu->insertSeparator(first);
     return m_openAction;
@@ -95,8 +99,7 @@ QString TrayController::labelGuide(const MenuBarLabel::Mode &mode)
     using Kind = MenuBarLabel::Mode::Kind;
     const auto eights = [](QString text) {
         for (QChar &c : text) {
-            if (c.isDigit())
-                c = QLatin1Char('8');
+            if (c.isDigit()) c = QLatin1Char('8');
         }
         return text;
     };
@@ -126,8 +129,8 @@ QString TrayController::labelGuide(const MenuBarLabel::Mode &mode)
 
 void TrayController::evaluate()
 {
-    const MenuBarLabel::Mode next =
-        MenuBarLabel::mode(m_inputs.lastGood(), m_inputs.state(), m_inputs.now(), m_inputs.ambientRaw());
+    const MenuBarLabel::Mode next = MenuBarLabel::mode(m_inputs.lastGood(), m_inputs.state(),
+                                                       m_inputs.now(), m_inputs.ambientRaw());
     const QString text = next.text().value_or(QString());
     m_item->setIconSymbol(next.iconName());
     m_item->setLabel(text, labelGuide(next));

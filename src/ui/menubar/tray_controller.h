@@ -17,10 +17,11 @@ class QMenu;
 namespace pinnet {
 
 class AppState;
+class Settings;
 class Ticker;
 
-// What the label reads. The real one reads AppState, Ticker and the settings store; tests
-// give a fake.
+// What the label reads. The real one reads AppState, Ticker and the settings; tests give a
+// fake.
 class LabelInputs : public QObject
 {
     Q_OBJECT
@@ -41,7 +42,8 @@ class AppLabelInputs final : public LabelInputs
 {
     Q_OBJECT
 public:
-    AppLabelInputs(AppState &appState, Ticker &ticker, QObject *parent = nullptr);
+    AppLabelInputs(AppState &appState, Ticker &ticker, const Settings &settings,
+                   QObject *parent = nullptr);
 
     const std::optional<Briefing> &lastGood() const override;
     const LoadState &state() const override;
@@ -51,15 +53,18 @@ public:
 private:
     AppState &m_appState;
     Ticker &m_ticker;
+    const Settings &m_settings;
 };
 
 class TrayController : public QObject
 {
     Q_OBJECT
 public:
-    TrayController(AppState &appState, Ticker &ticker, QObject *parent = nullptr);
+    TrayController(AppState &appState, Ticker &ticker, const Settings &settings,
+                   QObject *parent = nullptr);
     // `inputs` must outlive the controller.
-    explicit TrayController(LabelInputs &inputs, StatusNotifierItem::Options options = {}, QObject *parent = nullptr);
+    explicit TrayController(LabelInputs &inputs, StatusNotifierItem::Options options = {},
+                            QObject *parent = nullptr);
     ~TrayController() override;
 
     MenuBarLabel::Mode mode() const { return m_mode; }

@@ -1,9 +1,9 @@
-// The endpoint client against a scripted server on 127.0.0.1, with the token in the test
-// session's keyring.
+// The endpoint client against a scripted server on 127.0.0.1, with the token in memory.
 
-#include "service/keychain_service.h"
 #include "service/pinnet_service.h"
 #include "support/coro_wait.h"
+#include "support/memory_token_store.h"
+#include "support/sandbox.h"
 #include "support/test_server.h"
 
 #include <QJsonDocument>
@@ -12,10 +12,11 @@
 #include <memory>
 
 using namespace pinnet;
+using test::TestServer;
 using namespace std::chrono_literals;
 using Answer = TestServer::Answer;
 
-Q_DECLARE_METATYPE(QList<pinnet::TestServer::Answer>)
+Q_DECLARE_METATYPE(QList<pinnet::test::TestServer::Answer>)
 Q_DECLARE_METATYPE(pinnet::ActionResult)
 
 namespace {
@@ -46,13 +47,25 @@ class ServiceClientTest : public QObject
 
     std::unique_ptr<TestServer> m_server;
     QList<std::chrono::milliseconds> m_pauses;
+    test::MemoryTokenStore m_tokens;
+    std::unique_ptr<PinnetService> m_service;
 
-    PinnetService &service() { return PinnetService::shared(); }
+    PinnetService &service() { return *m_service; }
     QString endpoint() const { return m_server->url(QStringLiteral("/api/briefing")); }
 
-    void storeToken(const QString &token)
+    void storeToken(const QString &token) { QVERIFY(test::wait(m_tokens.setToken(token))); }
+
+    // A client whose pauses are recorded, not waited for, with these two time limits.
+    void makeService(std::chrono::milliseconds withoutData, std::chrono::milliseconds whole)
     {
-        QVERIFY(test::wait(KeychainService::shared().setToken(token)));
+        PinnetService::Options options;
+        options.sleeper = [this](std::chrono::milliseconds pause) -> QCoro::Task<> {
+            m_pauses.append(pause);
+            co_return;
+        };
+        options.withoutData = withoutData;
+        options.whole = whole;
+        m_service = std::make_unique<PinnetService>(m_tokens, std::move(options));
     }
 
 private Q_SLOTS:
@@ -60,17 +73,11 @@ private Q_SLOTS:
     {
         m_server = std::make_unique<TestServer>();
         m_pauses.clear();
-        service().setSleeper([this](std::chrono::milliseconds pause) -> QCoro::Task<> {
-            m_pauses.append(pause);
-            co_return;
-        });
-        service().setTimeouts(15s, 30s);
+        makeService(15s, 30s);
         storeToken(QString::fromLatin1(kToken));
     }
 
     void cleanup() { m_server.reset(); }
-
-    void cleanupTestCase() { test::wait(KeychainService::shared().deleteToken()); }
 
     // Statuses, retries and the pauses between them, through an action post (any 2xx body
     // is a result there, so the table needs no briefing documents).
@@ -277,7 +284,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, endpointText);
         if (endpointText.isNull()) endpointText = endpoint();
-        QVERIFY(test::wait(KeychainService::shared().deleteToken()));
+        QVERIFY(test::wait(m_tokens.deleteToken()));
 
         const Result<Briefing> fetched = test::wait(service().fetchBriefing(endpointText));
         QVERIFY(!fetched.ok());
@@ -323,8 +330,7 @@ private Q_SLOTS:
     {
         QFETCH(int, withoutDataMs);
         QFETCH(int, wholeMs);
-        service().setTimeouts(std::chrono::milliseconds(withoutDataMs),
-                              std::chrono::milliseconds(wholeMs));
+        makeService(std::chrono::milliseconds(withoutDataMs), std::chrono::milliseconds(wholeMs));
         m_server->setDefault(Answer::json(200, kMinimalBriefing).after(5s));
         const Result<Briefing> outcome = test::wait(service().fetchBriefing(endpoint()));
         QVERIFY(!outcome.ok());
@@ -335,7 +341,7 @@ private Q_SLOTS:
 
     void timedOutExchangeIsRetried()
     {
-        service().setTimeouts(30s, 200ms);
+        makeService(30s, 200ms);
         m_server->enqueue(Answer::json(200, kMinimalBriefing).after(5s));
         m_server->setDefault(Answer::json(200, kMinimalBriefing));
         const Result<Briefing> outcome = test::wait(service().fetchBriefing(endpoint()));
@@ -382,4 +388,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(ServiceClientTest)
-#include "service_client_test.moc"
+#include "client_test.moc"

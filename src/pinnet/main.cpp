@@ -1,13 +1,8 @@
 // pinnet: the tray utility. No window of its own; a second launch brings the running one
 // forward and exits.
 
-#include "app_state.h"
-#include "detached.h"
 #include "shell.h"
-#include "ticker.h"
-#include "ui/menubar/tray_controller.h"
-
-#include <QAction>
+#include "single_instance.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -48,11 +43,11 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("pinnet"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    pinnet::Shell shell;
+    pinnet::SingleInstance instance;
     const QDBusConnection bus = QDBusConnection::sessionBus();
-    if (shell.claimInstance(bus) == pinnet::Shell::Claim::alreadyRunning) {
+    if (instance.claim(bus) == pinnet::SingleInstance::Claim::alreadyRunning) {
         QString error;
-        if (!pinnet::Shell::activateRunning(bus, &error)) {
+        if (!pinnet::SingleInstance::activateRunning(bus, &error)) {
             std::fprintf(stderr, "pinnet: already running, but it did not answer: %s\n",
                          qPrintable(error));
             return 1;
@@ -60,14 +55,11 @@ int main(int argc, char *argv[])
         std::printf("Pinnet is already running.\n");
         return 0;
     }
-    shell.start();
 
-    pinnet::AppState &state = *shell.appState();
-    pinnet::TrayController tray(state, *shell.ticker());
-    QObject::connect(&tray, &pinnet::TrayController::refreshRequested, &state,
-                     [&state] { pinnet::detail::startDetached(state.refresh()); });
-    QObject::connect(&tray, &pinnet::TrayController::quitRequested, &app, &QApplication::quit);
-    // Greyed out until the settings window exists, rather than a click that does nothing.
-    tray.settingsAction()->setEnabled(false);
+    pinnet::Shell shell;
+    QObject::connect(&instance, &pinnet::SingleInstance::activateRequested, &shell,
+                     &pinnet::Shell::activate);
+    QObject::connect(&shell, &pinnet::Shell::quitRequested, &app, &QApplication::quit);
+    shell.start();
     return app.exec();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The running program: one AppState and one Ticker for the whole run, and the session-bus
-// object a second launch calls to bring this one forward.
+// One Pinnet per session: the first holds the session-bus name com.pinnet.app and exports an
+// object that a later launch calls to bring it forward.
 
 #include <QDBusConnection>
 #include <QObject>
@@ -9,10 +9,7 @@
 
 namespace pinnet {
 
-class AppState;
-class Ticker;
-
-class Shell : public QObject
+class SingleInstance : public QObject
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.pinnet.app")
@@ -27,20 +24,13 @@ public:
         noBus,          // no session bus: run without uniqueness
     };
 
-    explicit Shell(QObject *parent = nullptr);
-    ~Shell() override;
+    using QObject::QObject;
 
     // Exports the Activate object, then asks for the bus name without queueing, so a
     // later launch that sees the name can call Activate at once.
-    Claim claimInstance(QDBusConnection bus);
+    Claim claim(QDBusConnection bus);
     // Calls Activate on the instance that holds the name; the error text on failure.
     static bool activateRunning(QDBusConnection bus, QString *error);
-
-    // Creates the one AppState (polling starts) and Ticker. Called once.
-    void start();
-
-    AppState *appState() const { return m_appState; }
-    Ticker *ticker() const { return m_ticker; }
 
 public Q_SLOTS:
     // Called over the bus by a second launch.
@@ -48,10 +38,6 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void activateRequested();
-
-private:
-    AppState *m_appState = nullptr;
-    Ticker *m_ticker = nullptr;
 };
 
 } // namespace pinnet

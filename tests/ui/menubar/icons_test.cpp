@@ -16,18 +16,36 @@ using namespace pinnet;
 namespace {
 
 // The symbol names the panel, its sections and the tray refer to.
-const QStringList kUsedSymbols = {
-    "calendar", "record.circle", "calendar.badge.clock", "checkmark.circle", "checkmark.circle.fill",
-    "brain.head.profile", "checklist", "calendar.badge.exclamationmark", "exclamationmark.triangle", "flame",
-    "chevron.down", "video.fill", "circle", "arrow.clockwise", "power", "tray.and.arrow.down", "return", "eye",
-    "eye.slash", "creditcard", "arrow.up.right", "arrow.down.right", "clock.arrow.circlepath"};
+const QStringList kUsedSymbols = {"calendar",
+                                  "record.circle",
+                                  "calendar.badge.clock",
+                                  "checkmark.circle",
+                                  "checkmark.circle.fill",
+                                  "brain.head.profile",
+                                  "checklist",
+                                  "calendar.badge.exclamationmark",
+                                  "exclamationmark.triangle",
+                                  "flame",
+                                  "chevron.down",
+                                  "video.fill",
+                                  "circle",
+                                  "arrow.clockwise",
+                                  "power",
+                                  "tray.and.arrow.down",
+                                  "return",
+                                  "eye",
+                                  "eye.slash",
+                                  "creditcard",
+                                  "arrow.up.right",
+                                  "arrow.down.right",
+                                  "clock.arrow.circlepath"};
 
 QList<MenuBarLabel::Mode> everyMode()
 {
-    return {MenuBarLabel::Mode::now("a"),          MenuBarLabel::Mode::countdown("a", "1m"),
-            MenuBarLabel::Mode::habits(1, 2),      MenuBarLabel::Mode::habits(2, 2),
-            MenuBarLabel::Mode::focus(0.5),        MenuBarLabel::Mode::chores(3),
-            MenuBarLabel::Mode::error(),           MenuBarLabel::Mode::loading(),
+    return {MenuBarLabel::Mode::now("a"),     MenuBarLabel::Mode::countdown("a", "1m"),
+            MenuBarLabel::Mode::habits(1, 2), MenuBarLabel::Mode::habits(2, 2),
+            MenuBarLabel::Mode::focus(0.5),   MenuBarLabel::Mode::chores(3),
+            MenuBarLabel::Mode::error(),      MenuBarLabel::Mode::loading(),
             MenuBarLabel::Mode::idle()};
 }
 
@@ -87,7 +105,8 @@ void IconsTest::trayModesUseTraySymbols()
         QVERIFY2(Icons::traySymbolNames().contains(mode.iconName()), qPrintable(mode.iconName()));
         QVERIFY(Icons::contains(mode.iconName()));
     }
-    QCOMPARE(Icons::themeIconName("calendar.badge.clock"), QStringLiteral("pinnet-calendar-badge-clock-symbolic"));
+    QCOMPARE(Icons::themeIconName("calendar.badge.clock"),
+             QStringLiteral("pinnet-calendar-badge-clock-symbolic"));
 }
 
 void IconsTest::colourAndRatioApply()
@@ -159,7 +178,8 @@ void IconsTest::symbolicFormMatches()
         }
     }
     // Anti-aliasing may differ along the edges, the shapes may not.
-    QVERIFY2(difference * 20 < ink, qPrintable(QStringLiteral("%1 of %2").arg(difference).arg(ink)));
+    QVERIFY2(difference * 20 < ink,
+             qPrintable(QStringLiteral("%1 of %2").arg(difference).arg(ink)));
 }
 
 void IconsTest::buildTreeThemeHasTheTrayIcons()
@@ -167,7 +187,8 @@ void IconsTest::buildTreeThemeHasTheTrayIcons()
     const QString root = Icons::themeSearchPath();
     QVERIFY2(!root.isEmpty(), "the build generates the hicolor theme");
     for (const QString &symbol : Icons::traySymbolNames()) {
-        const QString file = root + "/hicolor/scalable/apps/" + Icons::themeIconName(symbol) + ".svg";
+        const QString file =
+            root + "/hicolor/scalable/apps/" + Icons::themeIconName(symbol) + ".svg";
         QVERIFY2(QFileInfo::exists(file), qPrintable(file));
     }
     QVERIFY(QFileInfo::exists(root + "/hicolor/scalable/apps/pinnet.svg"));

@@ -3,6 +3,7 @@
 
 #include "service/keychain_service.h"
 #include "support/coro_wait.h"
+#include "support/sandbox.h"
 #include "support/test_server.h"
 
 #include <QDBusArgument>
@@ -19,11 +20,11 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <atomic>
 #include <thread>
 
 using namespace pinnet;
+using test::TestServer;
 using namespace std::chrono_literals;
 
 namespace {
@@ -89,8 +90,7 @@ void TrayProgramTest::initTestCase()
 
     // The first fetch is held until the test has seen the loading icon.
     m_server.setResponder([this](const TestServer::Request &) -> std::optional<TestServer::Answer> {
-        if (!m_holdFirst.exchange(false))
-            return std::nullopt;
+        if (!m_holdFirst.exchange(false)) return std::nullopt;
         m_held = true;
         while (m_held)
             std::this_thread::sleep_for(5ms);
@@ -110,20 +110,20 @@ void TrayProgramTest::cleanupTestCase()
 {
     m_held = false;
     m_program.terminate();
-    if (!m_program.waitForFinished(5000))
-        m_program.kill();
+    if (!m_program.waitForFinished(5000)) m_program.kill();
     test::wait(KeychainService::shared().deleteToken());
 }
 
 QString TrayProgramTest::findItem()
 {
-    QDBusMessage get = QDBusMessage::createMethodCall(
-        "org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
-        "org.freedesktop.DBus.Properties", "Get");
+    QDBusMessage get =
+        QDBusMessage::createMethodCall("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                                       "org.freedesktop.DBus.Properties", "Get");
     get << QStringLiteral("org.kde.StatusNotifierWatcher")
         << QStringLiteral("RegisteredStatusNotifierItems");
     const QDBusReply<QDBusVariant> reply = QDBusConnection::sessionBus().call(get);
-    const QStringList items = reply.isValid() ? reply.value().variant().toStringList() : QStringList{};
+    const QStringList items =
+        reply.isValid() ? reply.value().variant().toStringList() : QStringList{};
     auto *bus = QDBusConnection::sessionBus().interface();
     for (const QString &entry : items) {
         const qsizetype slash = entry.indexOf('/');
@@ -139,8 +139,8 @@ QString TrayProgramTest::findItem()
 
 QVariantMap TrayProgramTest::itemProperties()
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        m_service, m_path, "org.freedesktop.DBus.Properties", "GetAll");
+    QDBusMessage call = QDBusMessage::createMethodCall(m_service, m_path,
+                                                       "org.freedesktop.DBus.Properties", "GetAll");
     call << QStringLiteral("org.kde.StatusNotifierItem");
     const QDBusReply<QVariantMap> reply = QDBusConnection::sessionBus().call(call);
     return reply.isValid() ? reply.value() : QVariantMap{};
@@ -151,8 +151,8 @@ void TrayProgramTest::clickMenu(const QString &label)
 {
     const auto menuPath = itemProperties().value("Menu").value<QDBusObjectPath>().path();
     QVERIFY(!menuPath.isEmpty());
-    QDBusMessage layout = QDBusMessage::createMethodCall(m_service, menuPath,
-                                                         "com.canonical.dbusmenu", "GetLayout");
+    QDBusMessage layout =
+        QDBusMessage::createMethodCall(m_service, menuPath, "com.canonical.dbusmenu", "GetLayout");
     layout << 0 << -1 << QStringList{};
     const QDBusMessage reply = QDBusConnection::sessionBus().call(layout);
     QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
@@ -174,17 +174,15 @@ void TrayProgramTest::clickMenu(const QString &label)
         QVariantMap props;
         item >> id >> props;
         item.endStructure();
-        if (props.value("label").toString().remove('_') == label)
-            found = id;
+        if (props.value("label").toString().remove('_') == label) found = id;
     }
     root.endArray();
     root.endStructure();
     QVERIFY2(found >= 0, qPrintable("no menu item " + label));
 
-    QDBusMessage event = QDBusMessage::createMethodCall(m_service, menuPath,
-                                                        "com.canonical.dbusmenu", "Event");
-    event << found << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0))
-          << uint(0);
+    QDBusMessage event =
+        QDBusMessage::createMethodCall(m_service, menuPath, "com.canonical.dbusmenu", "Event");
+    event << found << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << uint(0);
     QCOMPARE(QDBusConnection::sessionBus().call(event).type(), QDBusMessage::ReplyMessage);
 }
 
@@ -205,13 +203,15 @@ void TrayProgramTest::labelFollowsTheDay()
 
     // Still waiting for the first briefing: the loading icon and no text.
     QTRY_VERIFY_WITH_TIMEOUT(m_held.load(), 10000);
-    QCOMPARE(itemProperties().value("IconName").toString(), QStringLiteral("pinnet-calendar-symbolic"));
+    QCOMPARE(itemProperties().value("IconName").toString(),
+             QStringLiteral("pinnet-calendar-symbolic"));
     QCOMPARE(itemProperties().value("XAyatanaLabel").toString(), QString());
 
     // The server fails (500, retried): the error icon, still no text.
     m_held = false;
     QTRY_COMPARE_WITH_TIMEOUT(itemProperties().value("IconName").toString(),
-                              QStringLiteral("pinnet-calendar-badge-exclamationmark-symbolic"), 15000);
+                              QStringLiteral("pinnet-calendar-badge-exclamationmark-symbolic"),
+                              15000);
     QCOMPARE(itemProperties().value("XAyatanaLabel").toString(), QString());
 
     struct Step
@@ -241,7 +241,8 @@ void TrayProgramTest::labelFollowsTheDay()
         const qsizetype sent = m_server.requests().size();
         clickMenu(QStringLiteral("Refresh"));
         QTRY_COMPARE_WITH_TIMEOUT(m_server.requests().size(), sent + 1, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(itemProperties().value("XAyatanaLabel").toString(), step.label, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(itemProperties().value("XAyatanaLabel").toString(), step.label,
+                                  10000);
         p = itemProperties();
         QCOMPARE(p.value("IconName").toString(), step.icon);
         // ToolTip (sa(iiay)ss): the body repeats the label.

@@ -1,5 +1,7 @@
 // The `pinnet` program as a user starts it: its options, and one instance per session.
 
+#include "support/sandbox.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>

@@ -257,13 +257,8 @@ void TestFormatters::cssHex()
     QFETCH(int, red);
     QFETCH(int, green);
     QFETCH(int, blue);
-    QCOMPARE(colour->spec(), QColor::Rgb);
-    QCOMPARE(colour->red(), red);
-    QCOMPARE(colour->green(), green);
-    QCOMPARE(colour->blue(), blue);
-    QCOMPARE(colour->alpha(), 255);
-    QCOMPARE(colour->redF(), float(red / 255.0));
+    QCOMPARE(*colour, (RgbColor{red, green, blue}));
 }
 
 QTEST_GUILESS_MAIN(TestFormatters)
-#include "test_formatters.moc"
+#include "formatters_test.moc"

@@ -13,7 +13,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace pinnet::fixture {
+namespace pinnet::test {
 
 inline QJsonObject event(const QString &title, const QString &start, const QString &end,
                          bool allDay = false)
@@ -174,4 +174,4 @@ inline QByteArray withRaw(const QJsonObject &root, const QString &path, const QB
     return out;
 }
 
-} // namespace pinnet::fixture
+} // namespace pinnet::test

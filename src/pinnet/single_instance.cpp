@@ -1,7 +1,4 @@
-#include "shell.h"
-
-#include "app/app_state.h"
-#include "app/ticker.h"
+#include "single_instance.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -9,11 +6,7 @@
 
 namespace pinnet {
 
-Shell::Shell(QObject *parent) : QObject(parent) {}
-
-Shell::~Shell() = default;
-
-Shell::Claim Shell::claimInstance(QDBusConnection bus)
+SingleInstance::Claim SingleInstance::claim(QDBusConnection bus)
 {
     if (!bus.isConnected() || !bus.interface()) return Claim::noBus;
     const QString path = QString::fromLatin1(objectPath);
@@ -29,7 +22,7 @@ Shell::Claim Shell::claimInstance(QDBusConnection bus)
     return Claim::alreadyRunning;
 }
 
-bool Shell::activateRunning(QDBusConnection bus, QString *error)
+bool SingleInstance::activateRunning(QDBusConnection bus, QString *error)
 {
     const QDBusMessage call = QDBusMessage::createMethodCall(
         QString::fromLatin1(busName), QString::fromLatin1(objectPath),
@@ -40,14 +33,7 @@ bool Shell::activateRunning(QDBusConnection bus, QString *error)
     return false;
 }
 
-void Shell::start()
-{
-    if (m_appState) return;
-    m_appState = new AppState(this);
-    m_ticker = new Ticker(this);
-}
-
-void Shell::Activate()
+void SingleInstance::Activate()
 {
     Q_EMIT activateRequested();
 }

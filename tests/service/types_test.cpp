@@ -189,4 +189,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(ServiceTypesTest)
-#include "service_types_test.moc"
+#include "types_test.moc"

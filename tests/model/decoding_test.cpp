@@ -1,10 +1,10 @@
-#include "briefing_fixture.h"
 #include "model/decoding.h"
+#include "support/briefing_json.h"
 
 #include <QTest>
 
 using namespace pinnet;
-namespace fx = pinnet::fixture;
+namespace fx = pinnet::test;
 
 namespace {
 
@@ -537,4 +537,4 @@ void TestDecoding::readerFirstFailureSticks()
 }
 
 QTEST_GUILESS_MAIN(TestDecoding)
-#include "test_decoding.moc"
+#include "decoding_test.moc"

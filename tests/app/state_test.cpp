@@ -1,11 +1,12 @@
-// AppState against a scripted server and the test session's keyring: what a poll, a
-// write action and a spending re-pull do to the state, in which order, and what they send.
+// AppState against a scripted server, with the token in memory: what a poll, a write action
+// and a spending re-pull do to the state, in which order, and what they send.
 
 #include "app/app_state.h"
 #include "app/settings.h"
-#include "service/keychain_service.h"
 #include "service/pinnet_service.h"
 #include "support/coro_wait.h"
+#include "support/memory_token_store.h"
+#include "support/sandbox.h"
 #include "support/test_server.h"
 
 #include <QCoroSignal>
@@ -21,6 +22,7 @@
 #include <mutex>
 
 using namespace pinnet;
+using test::TestServer;
 using namespace std::chrono_literals;
 using Answer = TestServer::Answer;
 using Request = TestServer::Request;
@@ -113,9 +115,17 @@ class AppStateTest : public QObject
 
 private:
     std::unique_ptr<QTemporaryDir> m_config;
+    std::unique_ptr<Settings> m_settings;
+    test::MemoryTokenStore m_tokens;
+    // Retry pauses of the client are not what is tested here.
+    PinnetService m_service{m_tokens,
+                            {[](std::chrono::milliseconds) -> QCoro::Task<> { co_return; }}};
     std::unique_ptr<TestServer> m_server;
     Gate m_gate;
     QList<std::chrono::milliseconds> m_sleeps;
+    Instant m_now = 1'700'000'000.0;
+
+    AppState::Services services() { return {*m_settings, m_tokens, m_service}; }
 
     AppState::Options quiet()
     {
@@ -125,6 +135,7 @@ private:
             m_sleeps.append(d);
             co_return;
         };
+        options.clock = [this] { return m_now; };
         return options;
     }
 
@@ -139,23 +150,16 @@ private:
     QString endpoint() const { return m_server->url(QStringLiteral("/api/briefing")); }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        // Retry pauses of the client are not what is tested here.
-        PinnetService::shared().setSleeper(
-            [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; });
-    }
-
     void init()
     {
         m_config = std::make_unique<QTemporaryDir>();
         QVERIFY(m_config->isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config->path()));
+        m_settings = std::make_unique<Settings>(m_config->filePath(QStringLiteral("pinnet.conf")));
         m_server = std::make_unique<TestServer>();
         m_gate.open();
         m_sleeps.clear();
-        writeSetting(QString::fromLatin1(SettingsKeys::endpointURL), endpoint());
-        QVERIFY(test::wait(KeychainService::shared().setToken(kToken)));
+        m_settings->setValue(Keys::endpointURL, endpoint());
+        m_tokens.stored = kToken;
     }
 
     void cleanup()
@@ -187,7 +191,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(QString, message);
 
-        AppState state(quiet());
+        AppState state(services(), quiet());
         RecordingSink sink;
         state.setBriefingSink(&sink);
         QList<LoadState::Kind> kinds;
@@ -201,6 +205,8 @@ private Q_SLOTS:
         QCOMPARE(state.state(), LoadState::loaded(*state.lastGood()));
         QVERIFY(state.lastUpdated().has_value());
         const Instant firstUpdate = *state.lastUpdated();
+        QCOMPARE(firstUpdate, m_now); // the client's clock at the moment of success
+        m_now += 600;
 
         m_server->setDefault(Answer::json(status, body));
         test::wait(state.refresh());
@@ -211,7 +217,7 @@ private Q_SLOTS:
         m_server->setDefault(Answer::json(200, briefingJson(QStringLiteral("second"))));
         test::wait(state.refresh());
         QCOMPARE(dateOf(state), QStringLiteral("second"));
-        QVERIFY(*state.lastUpdated() >= firstUpdate);
+        QCOMPARE(*state.lastUpdated(), m_now);
         // Loading only before the first briefing: later polls never blank the panel.
         QCOMPARE(kinds, (QList{LoadState::Kind::loading, LoadState::Kind::loaded,
                                LoadState::Kind::failed, LoadState::Kind::loaded}));
@@ -220,7 +226,7 @@ private Q_SLOTS:
 
     void sameBriefingAgainIsNoChange()
     {
-        AppState state(quiet());
+        AppState state(services(), quiet());
         QSignalSpy stateSpy(&state, &AppState::stateChanged);
         QSignalSpy goodSpy(&state, &AppState::lastGoodChanged);
         QSignalSpy updatedSpy(&state, &AppState::lastUpdatedChanged);
@@ -237,8 +243,8 @@ private Q_SLOTS:
 
     void notConfiguredSendsNothing()
     {
-        QVERIFY(test::wait(KeychainService::shared().deleteToken()));
-        AppState state(quiet());
+        m_tokens.stored.reset();
+        AppState state(services(), quiet());
         m_server->setDefault(Answer::json(200, briefingJson(QStringLiteral("day"))));
 
         QVERIFY(!test::wait(state.isConfigured()));
@@ -247,7 +253,7 @@ private Q_SLOTS:
         QVERIFY(m_server->requests().isEmpty());
 
         // Saved from the settings window: the next refresh fetches.
-        QVERIFY(test::wait(KeychainService::shared().setToken(kToken)));
+        QVERIFY(test::wait(m_tokens.setToken(kToken)));
         QVERIFY(test::wait(state.isConfigured()));
         test::wait(state.refresh());
         QCOMPARE(count("GET"), 1);
@@ -267,7 +273,7 @@ private Q_SLOTS:
 
     void writeActionStaysPendingUntilItsRefreshIsIn()
     {
-        AppState state(quiet());
+        AppState state(services(), quiet());
         m_server->setResponder([this](const Request &r) -> std::optional<Answer> {
             if (r.method == "GET") {
                 m_gate.pass();
@@ -310,7 +316,7 @@ private Q_SLOTS:
 
     void failedActionSetsErrorAndDoesNotRefresh()
     {
-        AppState state(quiet());
+        AppState state(services(), quiet());
         m_server->setDefault(Answer::json(422, R"({"error":"Habit not found"})"));
         QCOMPARE(test::wait(state.perform(PinnetAction::habitToggle(QStringLiteral("gone")),
                                           QStringLiteral("habit:gone"))),
@@ -343,7 +349,7 @@ private Q_SLOTS:
     void blankCaptureSendsNothing()
     {
         QFETCH(QString, text);
-        AppState state(quiet());
+        AppState state(services(), quiet());
         m_server->setDefault(Answer::json(500));
         test::wait(
             state.perform(PinnetAction::choreDone(QStringLiteral("c")), QStringLiteral("chore:c")));
@@ -359,7 +365,7 @@ private Q_SLOTS:
 
     void captureSendsTrimmedText()
     {
-        AppState state(quiet());
+        AppState state(services(), quiet());
         m_server->setDefault(Answer::json(200, briefingJson(QStringLiteral("day"))));
         QCOMPARE(test::wait(state.capture(QStringLiteral("  buy oat milk \n"))), true);
         const Request post = m_server->requests().constFirst();
@@ -404,7 +410,7 @@ private Q_SLOTS:
             pendingWhileAsleep.append(observed->pending().contains(QStringLiteral("spending")));
             co_return;
         };
-        AppState state(std::move(options));
+        AppState state(services(), std::move(options));
         observed = &state;
         m_server->setDefault(Answer::json(200, briefingJson(QStringLiteral("before"), 100)));
         test::wait(state.refresh());
@@ -444,7 +450,7 @@ private Q_SLOTS:
             }
             co_return;
         };
-        AppState state(std::move(options));
+        AppState state(services(), std::move(options));
         observed = &state;
         m_server->setDefault(Answer::json(200, briefingJson(QStringLiteral("day"), 100)));
         test::wait(state.refresh());
@@ -466,7 +472,7 @@ private Q_SLOTS:
 
     void firstSpendingBlockEndsTheWait()
     {
-        AppState state(quiet());
+        AppState state(services(), quiet());
         m_server->setDefault(Answer::json(200, briefingJson(QStringLiteral("no spending"))));
         test::wait(state.refresh());
         m_server->clear();
@@ -482,7 +488,7 @@ private Q_SLOTS:
 
     void overlappingRefreshesLastToFinishWins()
     {
-        AppState state(quiet());
+        AppState state(services(), quiet());
         std::atomic<int> gets{0};
         m_server->setResponder([&](const Request &) -> std::optional<Answer> {
             if (++gets == 1) {
@@ -519,7 +525,7 @@ private Q_SLOTS:
     {
         QFETCH(int, minutes);
         QFETCH(qint64, intervalMs);
-        AppState state(quiet());
+        AppState state(services(), quiet());
         state.setRefreshMinutes(minutes);
         QCOMPARE(state.refreshMinutes(), minutes);
         QCOMPARE(state.pollIntervalMs(), intervalMs);
@@ -530,7 +536,7 @@ private Q_SLOTS:
 
     void newIntervalTakesEffectOnStartPolling()
     {
-        AppState state(quiet());
+        AppState state(services(), quiet());
         QCOMPARE(state.refreshMinutes(), 10);
         state.startPolling();
         QTRY_COMPARE(count("GET"), 1); // at once, not after the first interval
@@ -550,7 +556,7 @@ private Q_SLOTS:
         AppState::Options options = quiet();
         options.startAtOnce = true;
         options.minute = 10ms; // 10 "minutes": a tenth of a second
-        AppState state(std::move(options));
+        AppState state(services(), std::move(options));
         QTRY_VERIFY_WITH_TIMEOUT(count("GET") >= 3, 5000); // the one at start, then ticks
     }
 
@@ -561,7 +567,7 @@ private Q_SLOTS:
         options.startAtOnce = true;
         options.wake = &wake;
         options.minute = 6s; // 10 "minutes": one minute, far longer than this test
-        auto state = std::make_unique<AppState>(std::move(options));
+        auto state = std::make_unique<AppState>(services(), std::move(options));
         QTRY_COMPARE(count("GET"), 1);
         QTest::qWait(300);
         const int beforeWake = state->pollTimer().remainingTime();
@@ -570,7 +576,7 @@ private Q_SLOTS:
         Q_EMIT wake.woke();
         const int afterWake = state->pollTimer().remainingTime();
         QVERIFY2(afterWake > 59'700, qPrintable(QString::number(afterWake))); // restarted
-        QTRY_COMPARE(count("GET"), 2);                                         // and refreshed at once
+        QTRY_COMPARE(count("GET"), 2); // and refreshed at once
 
         state.reset();
         Q_EMIT wake.woke(); // reaches nobody
@@ -601,7 +607,7 @@ private Q_SLOTS:
                 asleep = true;
                 co_await qCoro(&release, &Release::fired);
             };
-        auto state = std::make_unique<AppState>(std::move(options));
+        auto state = std::make_unique<AppState>(services(), std::move(options));
         RecordingSink sink;
         state->setBriefingSink(&sink);
         m_server->setResponder([&](const Request &r) -> std::optional<Answer> {
@@ -665,7 +671,7 @@ private Q_SLOTS:
         QCOMPARE(url.has_value(), !expected.isEmpty());
         if (url) QCOMPARE(url->toString(), expected);
 
-        AppState state(quiet());
+        AppState state(services(), quiet());
         state.setEndpointURL(endpoint); // stored as typed
         QCOMPARE(state.endpointURL(), endpoint);
         QCOMPARE(state.dashboardURL(), url);
@@ -673,4 +679,4 @@ private Q_SLOTS:
 };
 
 QTEST_GUILESS_MAIN(AppStateTest)
-#include "app_state_test.moc"
+#include "state_test.moc"

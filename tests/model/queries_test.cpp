@@ -261,4 +261,4 @@ void TestQueries::paceLabel()
 }
 
 QTEST_GUILESS_MAIN(TestQueries)
-#include "test_queries.moc"
+#include "queries_test.moc"

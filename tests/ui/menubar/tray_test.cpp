@@ -1,14 +1,16 @@
 // The tray item as a host sees it: its properties, signals and menu read over the session
 // bus from a connection of their own, its registration with the watcher, and the fallback.
 
-#include "label_fixture.h"
-#include "ui/menubar/dbus_menu.h"
-#include "ui/menubar/icons.h"
-#include "ui/menubar/tray_controller.h"
-
 #include "app/app_state.h"
 #include "app/settings.h"
 #include "app/ticker.h"
+#include "service/pinnet_service.h"
+#include "support/briefings.h"
+#include "support/memory_token_store.h"
+#include "support/sandbox.h"
+#include "ui/menubar/dbus_menu.h"
+#include "ui/menubar/icons.h"
+#include "ui/menubar/tray_controller.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -67,15 +69,16 @@ public:
 
     QDBusConnection &bus() { return m_bus; }
 
-    QDBusMessage call(const QString &service, const QString &path, const QString &interface, const QString &method,
-                      const QVariantList &args = {})
+    QDBusMessage call(const QString &service, const QString &path, const QString &interface,
+                      const QString &method, const QVariantList &args = {})
     {
         QDBusMessage msg = QDBusMessage::createMethodCall(service, path, interface, method);
         msg.setArguments(args);
         QDBusPendingCallWatcher watcher(m_bus.asyncCall(msg, 5000));
         if (!watcher.isFinished()) {
             QEventLoop loop;
-            QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);
+            QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop,
+                             &QEventLoop::quit);
             loop.exec();
         }
         return watcher.reply();
@@ -83,15 +86,18 @@ public:
 
     QVariantMap getAll(const QString &service, const QString &path, const QString &interface)
     {
-        const QDBusMessage reply = call(service, path, kProperties, QStringLiteral("GetAll"), {interface});
+        const QDBusMessage reply =
+            call(service, path, kProperties, QStringLiteral("GetAll"), {interface});
         if (reply.type() != QDBusMessage::ReplyMessage)
             qWarning() << "GetAll failed:" << reply.errorName() << reply.errorMessage();
         return qdbus_cast<QVariantMap>(reply.arguments().value(0));
     }
 
-    QVariant get(const QString &service, const QString &path, const QString &interface, const QString &property)
+    QVariant get(const QString &service, const QString &path, const QString &interface,
+                 const QString &property)
     {
-        const QDBusMessage reply = call(service, path, kProperties, QStringLiteral("Get"), {interface, property});
+        const QDBusMessage reply =
+            call(service, path, kProperties, QStringLiteral("Get"), {interface, property});
         return reply.arguments().value(0).value<QDBusVariant>().variant();
     }
 
@@ -204,14 +210,23 @@ void TrayTest::propertiesFollowTheLabel_data()
     QTest::addColumn<QString>("icon");
     QTest::addColumn<QString>("label");
 
-    QTest::newRow("meeting in 12 minutes") << 0 << "pinnet-calendar-badge-clock-symbolic" << "Design review \u00B7 12m";
-    QTest::newRow("meeting in progress") << 1 << "pinnet-record-circle-symbolic" << "Weekly planning\u2026";
-    QTest::newRow("habits") << 2 << "pinnet-checkmark-circle-symbolic" << "3/5";
-    QTest::newRow("focus") << 3 << "pinnet-brain-head-profile-symbolic" << "42%";
-    QTest::newRow("chores") << 4 << "pinnet-checklist-symbolic" << "4";
-    QTest::newRow("nothing") << 5 << "pinnet-calendar-symbolic" << "";
-    QTest::newRow("failed before any briefing") << 6 << "pinnet-calendar-badge-exclamationmark-symbolic" << "";
-    QTest::newRow("loading") << 7 << "pinnet-calendar-symbolic" << "";
+    QTest::newRow("meeting in 12 minutes") << 0 << "pinnet-calendar-badge-clock-symbolic"
+                                           << "Design review \u00B7 12m";
+    QTest::newRow("meeting in progress") << 1 << "pinnet-record-circle-symbolic"
+                                         << "Weekly planning\u2026";
+    QTest::newRow("habits") << 2 << "pinnet-checkmark-circle-symbolic"
+                            << "3/5";
+    QTest::newRow("focus") << 3 << "pinnet-brain-head-profile-symbolic"
+                           << "42%";
+    QTest::newRow("chores") << 4 << "pinnet-checklist-symbolic"
+                            << "4";
+    QTest::newRow("nothing") << 5 << "pinnet-calendar-symbolic"
+                             << "";
+    QTest::newRow("failed before any briefing")
+        << 6 << "pinnet-calendar-badge-exclamationmark-symbolic"
+        << "";
+    QTest::newRow("loading") << 7 << "pinnet-calendar-symbolic"
+                             << "";
 }
 
 void TrayTest::propertiesFollowTheLabel()
@@ -227,7 +242,8 @@ void TrayTest::propertiesFollowTheLabel()
         inputs.show(briefing({meeting("Design review", kTen + 12 * kMinute, kTen + 40 * kMinute)}));
         break;
     case 1:
-        inputs.show(briefing({meeting("Weekly planning meeting", kTen - 5 * kMinute, kTen + 25 * kMinute)}));
+        inputs.show(briefing(
+            {meeting("Weekly planning meeting", kTen - 5 * kMinute, kTen + 25 * kMinute)}));
         break;
     case 2:
     case 3:
@@ -247,8 +263,8 @@ void TrayTest::propertiesFollowTheLabel()
     }
     QVERIFY(waitRegistered(tray));
 
-    const QVariantMap props = m_host.getAll(tray.item().serviceName(), QStringLiteral("/StatusNotifierItem"),
-                                            kItemInterface);
+    const QVariantMap props = m_host.getAll(tray.item().serviceName(),
+                                            QStringLiteral("/StatusNotifierItem"), kItemInterface);
     QCOMPARE(props.value("IconName").toString(), icon);
     QCOMPARE(props.value("XAyatanaLabel").toString(), label);
     QCOMPARE(props.value("XAyatanaLabelGuide").toString().isEmpty(), label.isEmpty());
@@ -261,7 +277,8 @@ void TrayTest::propertiesFollowTheLabel()
 
     // The host must find the named icon through IconThemePath.
     const QString themePath = props.value("IconThemePath").toString();
-    QVERIFY2(QFileInfo::exists(themePath + "/hicolor/scalable/apps/" + icon + ".svg"), qPrintable(themePath));
+    QVERIFY2(QFileInfo::exists(themePath + "/hicolor/scalable/apps/" + icon + ".svg"),
+             qPrintable(themePath));
 }
 
 void TrayTest::fixedProperties()
@@ -269,8 +286,8 @@ void TrayTest::fixedProperties()
     FakeInputs inputs;
     TrayController tray(inputs);
     QVERIFY(waitRegistered(tray));
-    const QVariantMap props = m_host.getAll(tray.item().serviceName(), QStringLiteral("/StatusNotifierItem"),
-                                            kItemInterface);
+    const QVariantMap props = m_host.getAll(tray.item().serviceName(),
+                                            QStringLiteral("/StatusNotifierItem"), kItemInterface);
     QCOMPARE(props.value("Category").toString(), QStringLiteral("ApplicationStatus"));
     QCOMPARE(props.value("Id").toString(), QStringLiteral("pinnet"));
     QCOMPARE(props.value("Title").toString(), QStringLiteral("Pinnet"));
@@ -285,7 +302,8 @@ void TrayTest::fixedProperties()
     QVERIFY(tray.item().serviceName().startsWith(
         QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(QCoreApplication::applicationPid())));
 
-    const QVariantMap menuProps = m_host.getAll(tray.item().serviceName(), QStringLiteral("/MenuBar"), kMenuInterface);
+    const QVariantMap menuProps =
+        m_host.getAll(tray.item().serviceName(), QStringLiteral("/MenuBar"), kMenuInterface);
     QCOMPARE(menuProps.value("Version").toUInt(), 3u);
     QCOMPARE(menuProps.value("TextDirection").toString(), QStringLiteral("ltr"));
     QCOMPARE(menuProps.value("Status").toString(), QStringLiteral("normal"));
@@ -300,10 +318,12 @@ void TrayTest::introspectionMatchesProperties()
     QVERIFY(waitRegistered(tray));
     const QString service = tray.item().serviceName();
 
-    for (const auto &[path, interface] : {std::pair{QStringLiteral("/StatusNotifierItem"), kItemInterface},
-                                          std::pair{QStringLiteral("/MenuBar"), kMenuInterface}}) {
-        const QDBusMessage reply = m_host.call(service, path, QStringLiteral("org.freedesktop.DBus.Introspectable"),
-                                               QStringLiteral("Introspect"));
+    for (const auto &[path, interface] :
+         {std::pair{QStringLiteral("/StatusNotifierItem"), kItemInterface},
+          std::pair{QStringLiteral("/MenuBar"), kMenuInterface}}) {
+        const QDBusMessage reply =
+            m_host.call(service, path, QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                        QStringLiteral("Introspect"));
         QMap<QString, QString> declared;
         QXmlStreamReader xml(reply.arguments().value(0).toString());
         bool inInterface = false;
@@ -314,14 +334,16 @@ void TrayTest::introspectionMatchesProperties()
             else if (xml.isEndElement() && xml.name() == QLatin1String("interface"))
                 inInterface = false;
             else if (inInterface && xml.isStartElement() && xml.name() == QLatin1String("property"))
-                declared.insert(xml.attributes().value("name").toString(), xml.attributes().value("type").toString());
+                declared.insert(xml.attributes().value("name").toString(),
+                                xml.attributes().value("type").toString());
         }
         QVERIFY(!xml.hasError());
         const QVariantMap values = m_host.getAll(service, path, interface);
         QVERIFY(!values.isEmpty());
         QCOMPARE(QStringList(values.keys()), QStringList(declared.keys()));
         for (auto it = values.cbegin(); it != values.cend(); ++it)
-            QCOMPARE(signatureOf(it.value()) + " " + it.key(), declared.value(it.key()) + " " + it.key());
+            QCOMPARE(signatureOf(it.value()) + " " + it.key(),
+                     declared.value(it.key()) + " " + it.key());
     }
 }
 
@@ -330,11 +352,14 @@ void TrayTest::registeredWithTheWatcher()
     FakeInputs inputs;
     TrayController tray(inputs);
     QVERIFY(waitRegistered(tray));
-    const QStringList items = m_host.get("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
-                                         "org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems")
-                                  .toStringList();
+    const QStringList items =
+        m_host
+            .get("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                 "org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems")
+            .toStringList();
     const QString name = tray.item().serviceName();
-    QVERIFY2(std::any_of(items.cbegin(), items.cend(), [&](const QString &s) { return s.startsWith(name); }),
+    QVERIFY2(std::any_of(items.cbegin(), items.cend(),
+                         [&](const QString &s) { return s.startsWith(name); }),
              qPrintable(items.join(", ")));
 }
 
@@ -348,9 +373,12 @@ void TrayTest::changeSignalsOnlyOnChange()
     SignalLog log;
     const QString service = tray.item().uniqueName();
     const QString path = QStringLiteral("/StatusNotifierItem");
-    QVERIFY(m_host.bus().connect(service, path, kItemInterface, "NewIcon", &log, SLOT(onNewIcon())));
-    QVERIFY(m_host.bus().connect(service, path, kItemInterface, "NewToolTip", &log, SLOT(onNewToolTip())));
-    QVERIFY(m_host.bus().connect(service, path, kItemInterface, "NewStatus", &log, SLOT(onNewStatus(QString))));
+    QVERIFY(
+        m_host.bus().connect(service, path, kItemInterface, "NewIcon", &log, SLOT(onNewIcon())));
+    QVERIFY(m_host.bus().connect(service, path, kItemInterface, "NewToolTip", &log,
+                                 SLOT(onNewToolTip())));
+    QVERIFY(m_host.bus().connect(service, path, kItemInterface, "NewStatus", &log,
+                                 SLOT(onNewStatus(QString))));
     QVERIFY(m_host.bus().connect(service, path, kItemInterface, "XAyatanaNewLabel", &log,
                                  SLOT(onLabel(QString, QString))));
     // A round trip makes sure the match rules are in place before anything is sent.
@@ -380,8 +408,8 @@ void TrayTest::pixmapsAreLightArgbInNetworkOrder()
     inputs.show(briefing()); // habits: checkmark.circle
     TrayController tray(inputs);
     QVERIFY(waitRegistered(tray));
-    const QVariantMap props = m_host.getAll(tray.item().serviceName(), QStringLiteral("/StatusNotifierItem"),
-                                            kItemInterface);
+    const QVariantMap props = m_host.getAll(tray.item().serviceName(),
+                                            QStringLiteral("/StatusNotifierItem"), kItemInterface);
     const DBusImageList images = qdbus_cast<DBusImageList>(props.value("IconPixmap"));
 
     QList<int> sizes;
@@ -418,8 +446,8 @@ void TrayTest::toolTipBodyIsEscaped()
     inputs.show(briefing({meeting("<b>1:1</b> & co", kTen - kMinute, kTen + 30 * kMinute)}));
     TrayController tray(inputs);
     QVERIFY(waitRegistered(tray));
-    const QVariantMap props = m_host.getAll(tray.item().serviceName(), QStringLiteral("/StatusNotifierItem"),
-                                            kItemInterface);
+    const QVariantMap props = m_host.getAll(tray.item().serviceName(),
+                                            QStringLiteral("/StatusNotifierItem"), kItemInterface);
     QCOMPARE(qdbus_cast<DBusToolTip>(props.value("ToolTip")).description,
              QStringLiteral("&lt;b&gt;1:1&lt;/b&gt; &amp; co"));
     QCOMPARE(props.value("XAyatanaLabel").toString(), QStringLiteral("<b>1:1</b> & co"));
@@ -439,8 +467,9 @@ void TrayTest::activateReportsThePoint()
     TrayController tray(inputs);
     QVERIFY(waitRegistered(tray));
     QSignalSpy spy(&tray, &TrayController::activateRequested);
-    const QDBusMessage reply = m_host.call(tray.item().serviceName(), "/StatusNotifierItem", kItemInterface, method,
-                                           {QVariant::fromValue(1210), QVariant::fromValue(14)});
+    const QDBusMessage reply =
+        m_host.call(tray.item().serviceName(), "/StatusNotifierItem", kItemInterface, method,
+                    {QVariant::fromValue(1210), QVariant::fromValue(14)});
     QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
     QCOMPARE(spy.size(), 1);
     QCOMPARE(spy.at(0).at(0).toPoint(), QPoint(1210, 14));
@@ -476,8 +505,8 @@ void TrayTest::menuLayoutAndClicks()
     QVERIFY(waitRegistered(tray));
     const QString service = tray.item().serviceName();
 
-    const QDBusMessage reply = m_host.call(service, "/MenuBar", kMenuInterface, "GetLayout",
-                                           {0, -1, QStringList()});
+    const QDBusMessage reply =
+        m_host.call(service, "/MenuBar", kMenuInterface, "GetLayout", {0, -1, QStringList()});
     QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
     QCOMPARE(reply.signature(), QStringLiteral("u(ia{sv}av)"));
     const DBusMenuLayoutItem root = qdbus_cast<DBusMenuLayoutItem>(reply.arguments().at(1));
@@ -487,8 +516,7 @@ void TrayTest::menuLayoutAndClicks()
 
     int id = -1;
     for (const DBusMenuLayoutItem &child : root.children) {
-        if (child.properties.value("label").toString() == label)
-            id = child.id;
+        if (child.properties.value("label").toString() == label) id = child.id;
     }
     QVERIFY(id > 0);
 
@@ -496,9 +524,9 @@ void TrayTest::menuLayoutAndClicks()
     QSignalSpy refresh(&tray, &TrayController::refreshRequested);
     QSignalSpy settings(&tray, &TrayController::settingsRequested);
     QSignalSpy quit(&tray, &TrayController::quitRequested);
-    const QDBusMessage clicked = m_host.call(service, "/MenuBar", kMenuInterface, "Event",
-                                             {id, QStringLiteral("clicked"),
-                                              QVariant::fromValue(QDBusVariant(QString())), 0u});
+    const QDBusMessage clicked = m_host.call(
+        service, "/MenuBar", kMenuInterface, "Event",
+        {id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(QString())), 0u});
     QCOMPARE(clicked.type(), QDBusMessage::ReplyMessage);
     QTRY_COMPARE(wanted.size(), 1);
     QCOMPARE(refresh.size() + settings.size() + quit.size(), 1);
@@ -516,11 +544,12 @@ void TrayTest::menuRejectsUnknownItems()
     TrayController tray(inputs);
     QVERIFY(waitRegistered(tray));
     const QString service = tray.item().serviceName();
-    const QDBusMessage event = m_host.call(service, "/MenuBar", kMenuInterface, "Event",
-                                           {4242, QStringLiteral("clicked"),
-                                            QVariant::fromValue(QDBusVariant(QString())), 0u});
+    const QDBusMessage event = m_host.call(
+        service, "/MenuBar", kMenuInterface, "Event",
+        {4242, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(QString())), 0u});
     QCOMPARE(event.type(), QDBusMessage::ErrorMessage);
-    const QDBusMessage layout = m_host.call(service, "/MenuBar", kMenuInterface, "GetLayout", {4242, -1, QStringList()});
+    const QDBusMessage layout =
+        m_host.call(service, "/MenuBar", kMenuInterface, "GetLayout", {4242, -1, QStringList()});
     QCOMPARE(layout.type(), QDBusMessage::ErrorMessage);
     const QDBusMessage toShow = m_host.call(service, "/MenuBar", kMenuInterface, "AboutToShowGroup",
                                             {QVariant::fromValue(QList<int>{0, 4242})});
@@ -536,22 +565,25 @@ void TrayTest::openItemGoesFirst()
     const QString service = tray.item().serviceName();
 
     SignalLog log;
-    QVERIFY(m_host.bus().connect(tray.item().uniqueName(), "/MenuBar", kMenuInterface, "LayoutUpdated", &log,
-                                 SLOT(onLayout(uint, int))));
+    QVERIFY(m_host.bus().connect(tray.item().uniqueName(), "/MenuBar", kMenuInterface,
+                                 "LayoutUpdated", &log, SLOT(onLayout(uint, int))));
     m_host.getAll(service, "/MenuBar", kMenuInterface);
 
     QAction *open = tray.addOpenItem();
     QCOMPARE(tray.addOpenItem(), open);
     QTRY_COMPARE_WITH_TIMEOUT(log.layoutRevisions.size(), 1, 5000);
 
-    const QDBusMessage reply = m_host.call(service, "/MenuBar", kMenuInterface, "GetLayout", {0, -1, QStringList()});
+    const QDBusMessage reply =
+        m_host.call(service, "/MenuBar", kMenuInterface, "GetLayout", {0, -1, QStringList()});
     QCOMPARE(reply.arguments().at(0).toUInt(), log.layoutRevisions.first());
     const DBusMenuLayoutItem root = qdbus_cast<DBusMenuLayoutItem>(reply.arguments().at(1));
-    QCOMPARE(menuLabels(root), (QStringList{"Open Pinnet", "-", "Refresh", "Settings", "-", "Quit Pinnet"}));
+    QCOMPARE(menuLabels(root),
+             (QStringList{"Open Pinnet", "-", "Refresh", "Settings", "-", "Quit Pinnet"}));
 
     QSignalSpy activate(&tray, &TrayController::activateRequested);
     m_host.call(service, "/MenuBar", kMenuInterface, "Event",
-                {root.children.first().id, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u});
+                {root.children.first().id, QStringLiteral("clicked"),
+                 QVariant::fromValue(QDBusVariant(0)), 0u});
     QTRY_COMPARE(activate.size(), 1);
     QCOMPARE(activate.at(0).at(0).toPoint(), QPoint());
 }
@@ -559,10 +591,13 @@ void TrayTest::openItemGoesFirst()
 void TrayTest::fallbackFollowsTheWatcher()
 {
     // A watcher of our own under a private name, so it can vanish and come back.
-    const QString watcherName = QStringLiteral("org.pinnet.TestWatcher%1").arg(QCoreApplication::applicationPid());
-    QDBusConnection watcherBus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "pinnet-test-watcher");
+    const QString watcherName =
+        QStringLiteral("org.pinnet.TestWatcher%1").arg(QCoreApplication::applicationPid());
+    QDBusConnection watcherBus =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, "pinnet-test-watcher");
     FakeWatcher watcher;
-    QVERIFY(watcherBus.registerObject("/StatusNotifierWatcher", &watcher, QDBusConnection::ExportAllSlots));
+    QVERIFY(watcherBus.registerObject("/StatusNotifierWatcher", &watcher,
+                                      QDBusConnection::ExportAllSlots));
 
     FakeInputs inputs;
     StatusNotifierItem::Options options;
@@ -570,7 +605,8 @@ void TrayTest::fallbackFollowsTheWatcher()
     TrayController tray(inputs, options);
 
     // No watcher: the classic tray icon stands in, with the same icon and tool tip.
-    QTRY_VERIFY_WITH_TIMEOUT(tray.item().fallbackIcon() && tray.item().fallbackIcon()->isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(tray.item().fallbackIcon() && tray.item().fallbackIcon()->isVisible(),
+                             5000);
     QVERIFY(!tray.item().isRegisteredWithWatcher());
     QVERIFY(tray.item().fallbackIcon()->toolTip().contains("Pinnet"));
 
@@ -595,17 +631,21 @@ void TrayTest::fallbackFollowsTheWatcher()
 
 void TrayTest::appInputsRelayChanges()
 {
+    QTemporaryDir config;
+    Settings settings(config.filePath(QStringLiteral("pinnet.conf")));
+    MemoryTokenStore tokens;
+    PinnetService service(tokens);
     AppState::Options options;
     options.startAtOnce = false;
-    AppState appState(options);
+    AppState appState({settings, tokens, service}, options);
     Instant clock = kTen;
     Ticker ticker([&clock] { return clock; }, std::chrono::hours(1));
 
-    TrayController tray(appState, ticker);
+    TrayController tray(appState, ticker, settings);
     QCOMPARE(tray.mode(), MenuBarLabel::Mode::loading());
     QCOMPARE(tray.item().iconName(), QStringLiteral("pinnet-calendar-symbolic"));
 
-    AppLabelInputs inputs(appState, ticker);
+    AppLabelInputs inputs(appState, ticker, settings);
     QSignalSpy changed(&inputs, &LabelInputs::changed);
     clock += kMinute;
     ticker.tick();
@@ -613,8 +653,8 @@ void TrayTest::appInputsRelayChanges()
     QVERIFY(changed.size() >= 1);
 
     const qsizetype before = changed.size();
-    writeSetting(QString::fromLatin1(SettingsKeys::menuBarAmbient), QStringLiteral("chores"));
-    QTRY_VERIFY(changed.size() > before);
+    settings.setValue(Keys::menuBarAmbient, QStringLiteral("chores"));
+    QVERIFY(changed.size() > before);
     QCOMPARE(inputs.ambientRaw(), QStringLiteral("chores"));
 }
 

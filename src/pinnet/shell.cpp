@@ -1,0 +1,38 @@
+#include "shell.h"
+
+#include "app/app_state.h"
+#include "app/detached.h"
+#include "app/settings.h"
+#include "app/ticker.h"
+#include "service/keychain_service.h"
+#include "service/pinnet_service.h"
+#include "ui/menubar/tray_controller.h"
+
+#include <QAction>
+
+namespace pinnet {
+
+Shell::Shell(QObject *parent) : QObject(parent) {}
+
+Shell::~Shell() = default;
+
+void Shell::start()
+{
+    if (m_appState) return;
+    m_settings = std::make_unique<Settings>(Settings::defaultFilePath());
+    m_appState = std::make_unique<AppState>(
+        AppState::Services{*m_settings, KeychainService::shared(), PinnetService::shared()});
+    m_ticker = std::make_unique<Ticker>();
+    m_tray = std::make_unique<TrayController>(*m_appState, *m_ticker, *m_settings);
+
+    AppState *state = m_appState.get();
+    connect(m_tray.get(), &TrayController::refreshRequested, state,
+            [state] { detail::startDetached(state->refresh()); });
+    connect(m_tray.get(), &TrayController::quitRequested, this, &Shell::quitRequested);
+    // Greyed out until the settings window exists, rather than a click that does nothing.
+    m_tray->settingsAction()->setEnabled(false);
+}
+
+void Shell::activate() {}
+
+} // namespace pinnet
