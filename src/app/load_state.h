@@ -21,7 +21,7 @@ public:
     Kind kind() const { return m_kind; }
     bool isFailed() const { return m_kind == Kind::failed; }
     const std::optional<Briefing> &briefing() const { return m_briefing; } // loaded only
-    QString message() const { return m_message; }                         // failed only
+    QString message() const { return m_message; }                          // failed only
 
     bool operator==(const LoadState &) const = default;
 

@@ -27,8 +27,8 @@ public:
     static PinnetError invalidResponse();
 
     Kind kind() const { return m_kind; }
-    int status() const { return m_status; }  // serverError only
-    bool isRetryable() const;                // network errors, 5xx and a bare 429
+    int status() const { return m_status; } // serverError only
+    bool isRetryable() const;               // network errors, 5xx and a bare 429
     QString errorDescription() const;
 
 private:

@@ -8,8 +8,7 @@
 namespace pinnet {
 
 // The value of an endpoint call or the PinnetError that ended it.
-template <typename T>
-class Result
+template <typename T> class Result
 {
 public:
     Result(T value) : m_v(std::move(value)) {}

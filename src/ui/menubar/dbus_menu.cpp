@@ -104,7 +104,8 @@ class DBusMenuAdaptor : public QDBusAbstractAdaptor
     Q_PROPERTY(QStringList IconThemePath READ iconThemePath)
 
 public:
-    explicit DBusMenuAdaptor(DBusMenuExporter *exporter) : QDBusAbstractAdaptor(exporter), m_exporter(exporter)
+    explicit DBusMenuAdaptor(DBusMenuExporter *exporter)
+        : QDBusAbstractAdaptor(exporter), m_exporter(exporter)
     {
         connect(exporter, &DBusMenuExporter::layoutUpdated, this, &DBusMenuAdaptor::LayoutUpdated);
     }
@@ -121,11 +122,13 @@ public Q_SLOTS:
         bool found = false;
         layout = m_exporter->layout(parentId, recursionDepth, propertyNames, &found);
         if (!found)
-            m_exporter->sendErrorReply(kInvalidArgs, QStringLiteral("No menu item with id %1").arg(parentId));
+            m_exporter->sendErrorReply(kInvalidArgs,
+                                       QStringLiteral("No menu item with id %1").arg(parentId));
         return m_exporter->revision();
     }
 
-    pinnet::DBusMenuItemList GetGroupProperties(const QList<int> &ids, const QStringList &propertyNames)
+    pinnet::DBusMenuItemList GetGroupProperties(const QList<int> &ids,
+                                                const QStringList &propertyNames)
     {
         DBusMenuItemList out;
         QList<int> wanted = ids;
@@ -147,11 +150,13 @@ public Q_SLOTS:
     {
         const auto props = m_exporter->properties(id, {name});
         if (!props) {
-            m_exporter->sendErrorReply(kInvalidArgs, QStringLiteral("No menu item with id %1").arg(id));
+            m_exporter->sendErrorReply(kInvalidArgs,
+                                       QStringLiteral("No menu item with id %1").arg(id));
             return QDBusVariant(QVariant(QString()));
         }
         if (!props->contains(name)) {
-            m_exporter->sendErrorReply(kInvalidArgs, QStringLiteral("Menu item %1 has no property %2").arg(id).arg(name));
+            m_exporter->sendErrorReply(
+                kInvalidArgs, QStringLiteral("Menu item %1 has no property %2").arg(id).arg(name));
             return QDBusVariant(QVariant(QString()));
         }
         return QDBusVariant(props->value(name));
@@ -162,25 +167,27 @@ public Q_SLOTS:
         Q_UNUSED(data);
         Q_UNUSED(timestamp);
         if (!m_exporter->handleEvent(id, eventId))
-            m_exporter->sendErrorReply(kInvalidArgs, QStringLiteral("No menu item with id %1").arg(id));
+            m_exporter->sendErrorReply(kInvalidArgs,
+                                       QStringLiteral("No menu item with id %1").arg(id));
     }
 
     QList<int> EventGroup(const pinnet::DBusMenuEventList &events)
     {
         QList<int> errors;
         for (const DBusMenuEvent &event : events) {
-            if (!m_exporter->handleEvent(event.id, event.eventId))
-                errors.append(event.id);
+            if (!m_exporter->handleEvent(event.id, event.eventId)) errors.append(event.id);
         }
         if (!events.isEmpty() && errors.size() == events.size())
-            m_exporter->sendErrorReply(kInvalidArgs, QStringLiteral("None of the menu items exist"));
+            m_exporter->sendErrorReply(kInvalidArgs,
+                                       QStringLiteral("None of the menu items exist"));
         return errors;
     }
 
     bool AboutToShow(int id)
     {
         if (!m_exporter->properties(id, {}))
-            m_exporter->sendErrorReply(kInvalidArgs, QStringLiteral("No menu item with id %1").arg(id));
+            m_exporter->sendErrorReply(kInvalidArgs,
+                                       QStringLiteral("No menu item with id %1").arg(id));
         return false;
     }
 
@@ -188,8 +195,7 @@ public Q_SLOTS:
     {
         idErrors.clear();
         for (int id : ids) {
-            if (!m_exporter->properties(id, {}))
-                idErrors.append(id);
+            if (!m_exporter->properties(id, {})) idErrors.append(id);
         }
         return {};
     }
@@ -204,8 +210,10 @@ private:
     DBusMenuExporter *m_exporter;
 };
 
-DBusMenuExporter::DBusMenuExporter(QMenu *menu, QDBusConnection connection, QString objectPath, QObject *parent)
-    : QObject(parent), m_menu(menu), m_connection(std::move(connection)), m_path(std::move(objectPath))
+DBusMenuExporter::DBusMenuExporter(QMenu *menu, QDBusConnection connection, QString objectPath,
+                                   QObject *parent)
+    : QObject(parent), m_menu(menu), m_connection(std::move(connection)),
+      m_path(std::move(objectPath))
 {
     registerTrayDBusTypes();
     new DBusMenuAdaptor(this);
@@ -218,24 +226,20 @@ DBusMenuExporter::DBusMenuExporter(QMenu *menu, QDBusConnection connection, QStr
         Q_EMIT layoutUpdated(m_revision, kRootId);
     });
 
-    if (m_menu)
-        m_menu->installEventFilter(this);
+    if (m_menu) m_menu->installEventFilter(this);
     m_exported = m_connection.registerObject(m_path, this, QDBusConnection::ExportAdaptors);
 }
 
 DBusMenuExporter::~DBusMenuExporter()
 {
-    if (m_exported)
-        m_connection.unregisterObject(m_path);
-    if (m_menu)
-        m_menu->removeEventFilter(this);
+    if (m_exported) m_connection.unregisterObject(m_path);
+    if (m_menu) m_menu->removeEventFilter(this);
 }
 
 int DBusMenuExporter::idFor(QAction *action)
 {
     auto it = m_ids.constFind(action);
-    if (it != m_ids.constEnd())
-        return *it;
+    if (it != m_ids.constEnd()) return *it;
     const int id = m_nextId++;
     m_ids.insert(action, id);
     m_actions.insert(id, action);
@@ -249,8 +253,7 @@ int DBusMenuExporter::idFor(QAction *action)
 QAction *DBusMenuExporter::actionFor(int id) const
 {
     QAction *action = m_actions.value(id);
-    if (!action || !m_menu || !m_menu->actions().contains(action))
-        return nullptr;
+    if (!action || !m_menu || !m_menu->actions().contains(action)) return nullptr;
     return action;
 }
 
@@ -261,27 +264,24 @@ QVariantMap DBusMenuExporter::actionProperties(QAction *action) const
         props.insert(QStringLiteral("type"), QStringLiteral("separator"));
     } else {
         props.insert(QStringLiteral("label"), dbusMenuLabel(action->text()));
-        if (!action->isEnabled())
-            props.insert(QStringLiteral("enabled"), false);
+        if (!action->isEnabled()) props.insert(QStringLiteral("enabled"), false);
         const QString iconName = action->icon().name();
-        if (!iconName.isEmpty())
-            props.insert(QStringLiteral("icon-name"), iconName);
+        if (!iconName.isEmpty()) props.insert(QStringLiteral("icon-name"), iconName);
         if (action->isCheckable()) {
             props.insert(QStringLiteral("toggle-type"),
-                         action->actionGroup() && action->actionGroup()->isExclusive() ? QStringLiteral("radio")
-                                                                                      : QStringLiteral("checkmark"));
+                         action->actionGroup() && action->actionGroup()->isExclusive()
+                             ? QStringLiteral("radio")
+                             : QStringLiteral("checkmark"));
             props.insert(QStringLiteral("toggle-state"), action->isChecked() ? 1 : 0);
         }
     }
-    if (!action->isVisible())
-        props.insert(QStringLiteral("visible"), false);
+    if (!action->isVisible()) props.insert(QStringLiteral("visible"), false);
     return props;
 }
 
 static QVariantMap filtered(QVariantMap props, const QStringList &names)
 {
-    if (names.isEmpty())
-        return props;
+    if (names.isEmpty()) return props;
     for (auto it = props.begin(); it != props.end();) {
         if (names.contains(it.key()))
             ++it;
@@ -294,22 +294,21 @@ static QVariantMap filtered(QVariantMap props, const QStringList &names)
 std::optional<QVariantMap> DBusMenuExporter::properties(int id, const QStringList &propertyNames)
 {
     if (id == kRootId)
-        return filtered({{QStringLiteral("children-display"), QStringLiteral("submenu")}}, propertyNames);
+        return filtered({{QStringLiteral("children-display"), QStringLiteral("submenu")}},
+                        propertyNames);
     QAction *action = actionFor(id);
-    if (!action)
-        return std::nullopt;
+    if (!action) return std::nullopt;
     return filtered(actionProperties(action), propertyNames);
 }
 
-DBusMenuLayoutItem DBusMenuExporter::layout(int parentId, int depth, const QStringList &propertyNames, bool *found)
+DBusMenuLayoutItem DBusMenuExporter::layout(int parentId, int depth,
+                                            const QStringList &propertyNames, bool *found)
 {
     DBusMenuLayoutItem item;
     item.id = parentId;
     const auto props = properties(parentId, propertyNames);
-    if (found)
-        *found = props.has_value();
-    if (!props)
-        return item;
+    if (found) *found = props.has_value();
+    if (!props) return item;
     item.properties = *props;
     // Our menu is flat: only the root has children.
     if (parentId == kRootId && depth != 0 && m_menu) {
@@ -326,18 +325,15 @@ DBusMenuLayoutItem DBusMenuExporter::layout(int parentId, int depth, const QStri
 
 bool DBusMenuExporter::handleEvent(int id, const QString &eventId)
 {
-    if (id == kRootId)
-        return true; // "opened" / "closed" of the menu itself
+    if (id == kRootId) return true; // "opened" / "closed" of the menu itself
     QAction *action = actionFor(id);
-    if (!action)
-        return false;
+    if (!action) return false;
     if (eventId == QLatin1String("clicked") && action->isEnabled() && !action->isSeparator()) {
         QPointer<QAction> guard(action);
         QMetaObject::invokeMethod(
             this,
             [guard] {
-                if (guard)
-                    guard->trigger();
+                if (guard) guard->trigger();
             },
             Qt::QueuedConnection);
     }
@@ -362,8 +358,7 @@ bool DBusMenuExporter::eventFilter(QObject *watched, QEvent *event)
 
 void DBusMenuExporter::scheduleLayoutUpdate()
 {
-    if (!m_layoutTimer.isActive())
-        m_layoutTimer.start();
+    if (!m_layoutTimer.isActive()) m_layoutTimer.start();
 }
 
 } // namespace pinnet

@@ -27,7 +27,8 @@ class DBusMenuExporter : public QObject, protected QDBusContext
 public:
     static constexpr int kRootId = 0;
 
-    DBusMenuExporter(QMenu *menu, QDBusConnection connection, QString objectPath, QObject *parent = nullptr);
+    DBusMenuExporter(QMenu *menu, QDBusConnection connection, QString objectPath,
+                     QObject *parent = nullptr);
     ~DBusMenuExporter() override;
 
     QString objectPath() const { return m_path; }
@@ -35,7 +36,8 @@ public:
     uint revision() const { return m_revision; }
 
     // The protocol's view of the menu (used by the D-Bus side; public for tests and tools).
-    DBusMenuLayoutItem layout(int parentId, int depth, const QStringList &propertyNames, bool *found = nullptr);
+    DBusMenuLayoutItem layout(int parentId, int depth, const QStringList &propertyNames,
+                              bool *found = nullptr);
     std::optional<QVariantMap> properties(int id, const QStringList &propertyNames);
     // Runs an event on an item; false for an unknown id. "clicked" triggers the action
     // once control is back in the event loop, so the host's call is answered first.

@@ -26,8 +26,7 @@ DBusImage DBusImage::fromImage(const QImage &source)
 
 QImage DBusImage::toImage() const
 {
-    if (width <= 0 || height <= 0 || pixels.size() < qsizetype(width) * height * 4)
-        return {};
+    if (width <= 0 || height <= 0 || pixels.size() < qsizetype(width) * height * 4) return {};
     QImage img(width, height, QImage::Format_ARGB32);
     const uchar *src = reinterpret_cast<const uchar *>(pixels.constData());
     for (int y = 0; y < height; ++y) {

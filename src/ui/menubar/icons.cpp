@@ -25,14 +25,13 @@ QString resourcePath(const QString &symbolName)
 }
 
 // Paints `symbolName` into `painter` over `target`; false for an unknown or broken file.
-bool renderInto(QPainter &painter, const QString &symbolName, const QColor &color, const QRectF &target)
+bool renderInto(QPainter &painter, const QString &symbolName, const QColor &color,
+                const QRectF &target)
 {
     const QByteArray data = svg(symbolName, color);
-    if (data.isEmpty())
-        return false;
+    if (data.isEmpty()) return false;
     QSvgRenderer renderer(data);
-    if (!renderer.isValid())
-        return false;
+    if (!renderer.isValid()) return false;
     painter.save();
     painter.setOpacity(painter.opacity() * color.alphaF());
     renderer.render(&painter, target);
@@ -75,8 +74,7 @@ private:
     QColor colorFor(QIcon::Mode mode) const
     {
         QColor c = m_color;
-        if (mode == QIcon::Disabled)
-            c.setAlphaF(c.alphaF() * 0.4f);
+        if (mode == QIcon::Disabled) c.setAlphaF(c.alphaF() * 0.4f);
         return c;
     }
 
@@ -98,25 +96,20 @@ public:
     void updateState(const QPaintEngineState &changed) override
     {
         const auto dirty = changed.state();
-        if (dirty & DirtyPen)
-            m_pen = changed.pen();
-        if (dirty & DirtyBrush)
-            m_brush = changed.brush();
-        if (dirty & DirtyTransform)
-            m_transform = changed.transform();
+        if (dirty & DirtyPen) m_pen = changed.pen();
+        if (dirty & DirtyBrush) m_brush = changed.brush();
+        if (dirty & DirtyTransform) m_transform = changed.transform();
     }
 
     void drawPath(const QPainterPath &path) override
     {
-        if (m_brush.style() != Qt::NoBrush)
-            add(m_transform.map(path));
+        if (m_brush.style() != Qt::NoBrush) add(m_transform.map(path));
         stroke(path);
     }
 
     void drawPolygon(const QPointF *points, int count, PolygonDrawMode mode) override
     {
-        if (count < 2)
-            return;
+        if (count < 2) return;
         QPainterPath path(points[0]);
         for (int i = 1; i < count; ++i)
             path.lineTo(points[i]);
@@ -136,8 +129,7 @@ public:
 private:
     void stroke(const QPainterPath &path)
     {
-        if (m_pen.style() == Qt::NoPen || m_pen.widthF() <= 0)
-            return;
+        if (m_pen.style() == Qt::NoPen || m_pen.widthF() <= 0) return;
         QPainterPathStroker stroker(m_pen);
         QPainterPath outline = stroker.createStroke(path);
         outline.setFillRule(Qt::WindingFill);
@@ -146,8 +138,7 @@ private:
 
     void add(QPainterPath path)
     {
-        if (!path.isEmpty())
-            m_shapes.append(std::move(path));
+        if (!path.isEmpty()) m_shapes.append(std::move(path));
     }
 
     QPen m_pen;
@@ -200,10 +191,8 @@ QString number(qreal v)
     QString s = QString::number(v, 'f', 3);
     while (s.endsWith(QLatin1Char('0')))
         s.chop(1);
-    if (s.endsWith(QLatin1Char('.')))
-        s.chop(1);
-    if (s == QLatin1String("-0"))
-        s = QStringLiteral("0");
+    if (s.endsWith(QLatin1Char('.'))) s.chop(1);
+    if (s == QLatin1String("-0")) s = QStringLiteral("0");
     return s;
 }
 
@@ -214,8 +203,7 @@ QString pathData(const QPainterPath &path)
         const QPainterPath::Element e = path.elementAt(i);
         switch (e.type) {
         case QPainterPath::MoveToElement:
-            if (i > 0)
-                d += QLatin1Char('Z');
+            if (i > 0) d += QLatin1Char('Z');
             d += QLatin1Char('M');
             break;
         case QPainterPath::LineToElement:
@@ -230,8 +218,7 @@ QString pathData(const QPainterPath &path)
         }
         d += number(e.x) + QLatin1Char(' ') + number(e.y);
     }
-    if (!d.isEmpty())
-        d += QLatin1Char('Z');
+    if (!d.isEmpty()) d += QLatin1Char('Z');
     return d;
 }
 
@@ -262,17 +249,15 @@ QStringList traySymbolNames()
 
 bool contains(const QString &symbolName)
 {
-    return !symbolName.isEmpty() && !symbolName.contains(QLatin1Char('/'))
-        && QFile::exists(resourcePath(symbolName));
+    return !symbolName.isEmpty() && !symbolName.contains(QLatin1Char('/')) &&
+           QFile::exists(resourcePath(symbolName));
 }
 
 QByteArray svg(const QString &symbolName)
 {
-    if (!contains(symbolName))
-        return {};
+    if (!contains(symbolName)) return {};
     QFile file(resourcePath(symbolName));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    if (!file.open(QIODevice::ReadOnly)) return {};
     return file.readAll();
 }
 
@@ -315,7 +300,8 @@ QColor trayPixmapColor()
 
 QIcon appIcon()
 {
-    return QIcon::fromTheme(QStringLiteral("pinnet"), QIcon(QStringLiteral(":/pinnet/app/pinnet.svg")));
+    return QIcon::fromTheme(QStringLiteral("pinnet"),
+                            QIcon(QStringLiteral(":/pinnet/app/pinnet.svg")));
 }
 
 QString themeIconName(const QString &symbolName)
@@ -328,11 +314,9 @@ QString themeIconName(const QString &symbolName)
 QByteArray symbolicSvg(const QString &symbolName, const QColor &color)
 {
     const QByteArray source = svg(symbolName);
-    if (source.isEmpty())
-        return {};
+    if (source.isEmpty()) return {};
     QSvgRenderer renderer(source);
-    if (!renderer.isValid())
-        return {};
+    if (!renderer.isValid()) return {};
     const QSize size = renderer.defaultSize();
 
     OutlineDevice device(qMax(size.width(), size.height()));
@@ -342,16 +326,18 @@ QByteArray symbolicSvg(const QString &symbolName, const QColor &color)
     }
 
     const QString fill = color.name(QColor::HexRgb);
-    QString out = QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" "
-                                 "viewBox=\"0 0 %1 %2\">\n")
-                      .arg(size.width())
-                      .arg(size.height());
+    QString out =
+        QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%2\" "
+                       "viewBox=\"0 0 %1 %2\">\n")
+            .arg(size.width())
+            .arg(size.height());
     for (const QPainterPath &shape : device.engine().shapes()) {
-        out += QStringLiteral("  <path fill=\"%1\"%2 d=\"%3\"/>\n")
-                   .arg(fill,
-                        shape.fillRule() == Qt::OddEvenFill ? QStringLiteral(" fill-rule=\"evenodd\"")
-                                                            : QString(),
-                        pathData(shape));
+        out +=
+            QStringLiteral("  <path fill=\"%1\"%2 d=\"%3\"/>\n")
+                .arg(fill,
+                     shape.fillRule() == Qt::OddEvenFill ? QStringLiteral(" fill-rule=\"evenodd\"")
+                                                         : QString(),
+                     pathData(shape));
     }
     out += QStringLiteral("</svg>\n");
     return out.toUtf8();
@@ -359,24 +345,24 @@ QByteArray symbolicSvg(const QString &symbolName, const QColor &color)
 
 QString themeSearchPath()
 {
-    const QString probe = QStringLiteral("/hicolor/scalable/apps/") + themeIconName(QStringLiteral("calendar"))
-        + QStringLiteral(".svg");
+    const QString probe = QStringLiteral("/hicolor/scalable/apps/") +
+                          themeIconName(QStringLiteral("calendar")) + QStringLiteral(".svg");
     QStringList roots;
 #ifdef PINNET_ICONS_FROM_BINDIR
     // An installed program finds the theme beside it, wherever the prefix was moved.
     if (QCoreApplication::instance())
-        roots.append(QCoreApplication::applicationDirPath() + QLatin1Char('/')
-                     + QStringLiteral(PINNET_ICONS_FROM_BINDIR));
+        roots.append(QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                     QStringLiteral(PINNET_ICONS_FROM_BINDIR));
 #endif
 #ifdef PINNET_BUILD_ICON_THEME_DIR
     // A program run from the build tree uses the icons the build generated.
     roots.append(QStringLiteral(PINNET_BUILD_ICON_THEME_DIR));
 #endif
-    for (const QString &data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+    for (const QString &data :
+         QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
         roots.append(data + QStringLiteral("/icons"));
     for (const QString &root : std::as_const(roots)) {
-        if (QFileInfo::exists(root + probe))
-            return QDir::cleanPath(root);
+        if (QFileInfo::exists(root + probe)) return QDir::cleanPath(root);
     }
     return {};
 }

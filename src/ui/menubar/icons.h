@@ -27,8 +27,10 @@ QByteArray svg(const QString &symbolName, const QColor &color);
 
 // Rendered at `size` × `size` device-independent pixels; the image is size·dpr pixels wide
 // and carries the ratio. Unknown symbols give a transparent image. Alpha of `color` applies.
-QImage image(const QString &symbolName, int size, const QColor &color, qreal devicePixelRatio = 1.0);
-QPixmap pixmap(const QString &symbolName, int size, const QColor &color, qreal devicePixelRatio = 1.0);
+QImage image(const QString &symbolName, int size, const QColor &color,
+             qreal devicePixelRatio = 1.0);
+QPixmap pixmap(const QString &symbolName, int size, const QColor &color,
+               qreal devicePixelRatio = 1.0);
 // A resolution-independent icon in `color`; its disabled mode is drawn faded.
 QIcon icon(const QString &symbolName, const QColor &color);
 

@@ -40,8 +40,7 @@ QString displayLabel(MenuBarAmbient ambient)
 std::optional<MenuBarAmbient> menuBarAmbientFromRawValue(const QString &raw)
 {
     for (MenuBarAmbient ambient : kMenuBarAmbientAllCases) {
-        if (rawValue(ambient) == raw)
-            return ambient;
+        if (rawValue(ambient) == raw) return ambient;
     }
     return std::nullopt;
 }
@@ -85,9 +84,18 @@ MenuBarLabel::Mode MenuBarLabel::Mode::chores(qint64 count)
     return m;
 }
 
-MenuBarLabel::Mode MenuBarLabel::Mode::error() { return Mode(Kind::error); }
-MenuBarLabel::Mode MenuBarLabel::Mode::loading() { return Mode(Kind::loading); }
-MenuBarLabel::Mode MenuBarLabel::Mode::idle() { return Mode(Kind::idle); }
+MenuBarLabel::Mode MenuBarLabel::Mode::error()
+{
+    return Mode(Kind::error);
+}
+MenuBarLabel::Mode MenuBarLabel::Mode::loading()
+{
+    return Mode(Kind::loading);
+}
+MenuBarLabel::Mode MenuBarLabel::Mode::idle()
+{
+    return Mode(Kind::idle);
+}
 
 QString MenuBarLabel::Mode::iconName() const
 {
@@ -97,7 +105,8 @@ QString MenuBarLabel::Mode::iconName() const
     case Kind::countdown:
         return QStringLiteral("calendar.badge.clock");
     case Kind::habits:
-        return m_done == m_total ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("checkmark.circle");
+        return m_done == m_total ? QStringLiteral("checkmark.circle.fill")
+                                 : QStringLiteral("checkmark.circle");
     case Kind::focus:
         return QStringLiteral("brain.head.profile");
     case Kind::chores:
@@ -134,12 +143,12 @@ std::optional<QString> MenuBarLabel::Mode::text() const
 
 // ---- the decision ----------------------------------------------------------------------
 
-MenuBarLabel::Mode MenuBarLabel::mode(const std::optional<Briefing> &lastGood, const LoadState &state,
-                                      Instant now, const QString &ambientRaw)
+MenuBarLabel::Mode MenuBarLabel::mode(const std::optional<Briefing> &lastGood,
+                                      const LoadState &state, Instant now,
+                                      const QString &ambientRaw)
 {
     // Once a briefing has arrived, later failures leave the label working from it.
-    if (!lastGood)
-        return state.isFailed() ? Mode::error() : Mode::loading();
+    if (!lastGood) return state.isFailed() ? Mode::error() : Mode::loading();
     const Briefing &b = *lastGood;
 
     const QList<BriefEvent> candidates = b.meetingCandidates(now, kBackgroundThreshold);
@@ -151,8 +160,7 @@ MenuBarLabel::Mode MenuBarLabel::mode(const std::optional<Briefing> &lastGood, c
 
     // A meeting in progress yields only to one starting within the window.
     const BriefEvent *current = inProgressEndingFirst(candidates, now);
-    if (current)
-        return Mode::now(shortTitle(current->title));
+    if (current) return Mode::now(shortTitle(current->title));
 
     switch (menuBarAmbientFromRawValue(ambientRaw).value_or(MenuBarAmbient::habits)) {
     case MenuBarAmbient::habits:
@@ -199,8 +207,7 @@ QStringList graphemes(const QString &text)
     qsizetype from = 0;
     while (finder.toNextBoundary() != -1) {
         const qsizetype to = finder.position();
-        if (to > from)
-            out.append(text.mid(from, to - from));
+        if (to > from) out.append(text.mid(from, to - from));
         from = to;
     }
     return out;
@@ -212,14 +219,12 @@ QString MenuBarLabel::shortTitle(const QString &title)
 {
     const QString trimmed = trimBlanks(title);
     const QStringList chars = graphemes(trimmed);
-    if (chars.size() <= kShortLength)
-        return trimmed;
+    if (chars.size() <= kShortLength) return trimmed;
 
     qsizetype keep = kShortLength;
     for (qsizetype i = kShortLength - 1; i >= 0; --i) {
         if (chars.at(i) == QLatin1String(" ")) {
-            if (i >= kShortLength - kWordCutReach)
-                keep = i;
+            if (i >= kShortLength - kWordCutReach) keep = i;
             break;
         }
     }

@@ -20,8 +20,9 @@ enum class MenuBarAmbient { habits, focus, chores, none };
 inline constexpr std::array<MenuBarAmbient, 4> kMenuBarAmbientAllCases = {
     MenuBarAmbient::habits, MenuBarAmbient::focus, MenuBarAmbient::chores, MenuBarAmbient::none};
 
-QString rawValue(MenuBarAmbient ambient);     // "habits", "focus", "chores", "none"; also its identity
-QString displayLabel(MenuBarAmbient ambient); // "Habit progress", "Focus %", "Chores due", "Nothing"
+QString rawValue(MenuBarAmbient ambient); // "habits", "focus", "chores", "none"; also its identity
+QString
+displayLabel(MenuBarAmbient ambient); // "Habit progress", "Focus %", "Chores due", "Nothing"
 // Exactly one of the four raw values (case-sensitive), else nothing.
 std::optional<MenuBarAmbient> menuBarAmbientFromRawValue(const QString &raw);
 

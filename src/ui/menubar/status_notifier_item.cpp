@@ -109,12 +109,15 @@ class StatusNotifierItemAdaptor : public QDBusAbstractAdaptor
     Q_PROPERTY(QString XAyatanaLabelGuide READ labelGuide)
 
 public:
-    explicit StatusNotifierItemAdaptor(StatusNotifierItem *item) : QDBusAbstractAdaptor(item), m_item(item)
+    explicit StatusNotifierItemAdaptor(StatusNotifierItem *item)
+        : QDBusAbstractAdaptor(item), m_item(item)
     {
         connect(item, &StatusNotifierItem::newIcon, this, &StatusNotifierItemAdaptor::NewIcon);
-        connect(item, &StatusNotifierItem::newToolTip, this, &StatusNotifierItemAdaptor::NewToolTip);
+        connect(item, &StatusNotifierItem::newToolTip, this,
+                &StatusNotifierItemAdaptor::NewToolTip);
         connect(item, &StatusNotifierItem::newStatus, this, &StatusNotifierItemAdaptor::NewStatus);
-        connect(item, &StatusNotifierItem::newLabel, this, &StatusNotifierItemAdaptor::XAyatanaNewLabel);
+        connect(item, &StatusNotifierItem::newLabel, this,
+                &StatusNotifierItemAdaptor::XAyatanaNewLabel);
     }
 
     QString category() const { return QStringLiteral("ApplicationStatus"); }
@@ -128,7 +131,10 @@ public:
     QString none() const { return {}; }
     DBusImageList noPixmaps() const { return {}; }
     QString iconThemePath() const { return m_item->iconThemePath(); }
-    QDBusObjectPath menu() const { return QDBusObjectPath(QString::fromLatin1(StatusNotifierItem::kMenuPath)); }
+    QDBusObjectPath menu() const
+    {
+        return QDBusObjectPath(QString::fromLatin1(StatusNotifierItem::kMenuPath));
+    }
     DBusToolTip toolTip() const { return m_item->toolTip(); }
     QString label() const { return m_item->label(); }
     QString labelGuide() const { return m_item->labelGuide(); }
@@ -162,13 +168,9 @@ StatusNotifierItem::StatusNotifierItem(QMenu *menu, QObject *parent)
 }
 
 StatusNotifierItem::StatusNotifierItem(QMenu *menu, Options options, QObject *parent)
-    : QObject(parent),
-      m_menu(menu),
-      m_options(std::move(options)),
-      m_connection(QDBusConnection::sessionBus()),
-      m_serviceName(nextServiceName()),
-      m_pixmaps(renderPixmaps(m_symbol)),
-      m_iconThemePath(Icons::themeSearchPath())
+    : QObject(parent), m_menu(menu), m_options(std::move(options)),
+      m_connection(QDBusConnection::sessionBus()), m_serviceName(nextServiceName()),
+      m_pixmaps(renderPixmaps(m_symbol)), m_iconThemePath(Icons::themeSearchPath())
 {
     registerTrayDBusTypes();
 
@@ -178,13 +180,16 @@ StatusNotifierItem::StatusNotifierItem(QMenu *menu, Options options, QObject *pa
         return;
     }
 
-    m_menuExporter = std::make_unique<DBusMenuExporter>(menu, m_connection, QString::fromLatin1(kMenuPath));
+    m_menuExporter =
+        std::make_unique<DBusMenuExporter>(menu, m_connection, QString::fromLatin1(kMenuPath));
     new StatusNotifierItemAdaptor(this);
-    m_exported = m_connection.registerObject(QString::fromLatin1(kObjectPath), this, QDBusConnection::ExportAdaptors);
+    m_exported = m_connection.registerObject(QString::fromLatin1(kObjectPath), this,
+                                             QDBusConnection::ExportAdaptors);
 
     m_watcher = new QDBusServiceWatcher(m_options.watcherService, m_connection,
                                         QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this, &StatusNotifierItem::onWatcherOwnerChanged);
+    connect(m_watcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            &StatusNotifierItem::onWatcherOwnerChanged);
 
     // Ask for our well-known name without waiting; the watcher is told once it is ours
     // (or, failing that, our unique name is registered instead).
@@ -198,8 +203,9 @@ StatusNotifierItem::StatusNotifierItem(QMenu *menu, Options options, QObject *pa
         pending->deleteLater();
         const QDBusMessage reply = pending->reply();
         constexpr uint kPrimaryOwner = 1;
-        m_ownsServiceName = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
-            && reply.arguments().constFirst().toUInt() == kPrimaryOwner;
+        m_ownsServiceName = reply.type() == QDBusMessage::ReplyMessage &&
+                            !reply.arguments().isEmpty() &&
+                            reply.arguments().constFirst().toUInt() == kPrimaryOwner;
         m_nameRequested = true;
         registerWithWatcher();
     });
@@ -207,8 +213,7 @@ StatusNotifierItem::StatusNotifierItem(QMenu *menu, Options options, QObject *pa
 
 StatusNotifierItem::~StatusNotifierItem()
 {
-    if (m_exported)
-        m_connection.unregisterObject(QString::fromLatin1(kObjectPath));
+    if (m_exported) m_connection.unregisterObject(QString::fromLatin1(kObjectPath));
     if (m_ownsServiceName) {
         QDBusMessage release = QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
@@ -249,8 +254,7 @@ DBusToolTip StatusNotifierItem::toolTip() const
 
 void StatusNotifierItem::setIconSymbol(const QString &symbolName)
 {
-    if (symbolName == m_symbol)
-        return;
+    if (symbolName == m_symbol) return;
     m_symbol = symbolName;
     m_pixmaps = renderPixmaps(m_symbol);
     updateFallback();
@@ -262,22 +266,18 @@ void StatusNotifierItem::setIconSymbol(const QString &symbolName)
 
 void StatusNotifierItem::setLabel(const QString &label, const QString &guide)
 {
-    if (label == m_label && guide == m_guide)
-        return;
+    if (label == m_label && guide == m_guide) return;
     m_label = label;
     m_guide = guide;
-    if (m_nameRequested)
-        Q_EMIT newLabel(m_label, m_guide);
+    if (m_nameRequested) Q_EMIT newLabel(m_label, m_guide);
 }
 
 void StatusNotifierItem::setToolTipBody(const QString &body)
 {
-    if (body == m_toolTipBody)
-        return;
+    if (body == m_toolTipBody) return;
     m_toolTipBody = body;
     updateFallback();
-    if (m_nameRequested)
-        Q_EMIT newToolTip();
+    if (m_nameRequested) Q_EMIT newToolTip();
 }
 
 void StatusNotifierItem::activate(const QPoint &at)
@@ -287,24 +287,22 @@ void StatusNotifierItem::activate(const QPoint &at)
 
 void StatusNotifierItem::showContextMenu(const QPoint &at)
 {
-    if (m_menu)
-        m_menu->popup(at);
+    if (m_menu) m_menu->popup(at);
 }
 
 void StatusNotifierItem::registerWithWatcher()
 {
-    if (!m_exported || !m_nameRequested)
-        return;
-    QDBusMessage call = QDBusMessage::createMethodCall(m_options.watcherService, kWatcherPath, kWatcherInterface,
-                                                       QStringLiteral("RegisterStatusNotifierItem"));
+    if (!m_exported || !m_nameRequested) return;
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(m_options.watcherService, kWatcherPath, kWatcherInterface,
+                                       QStringLiteral("RegisterStatusNotifierItem"));
     call << (m_ownsServiceName ? m_serviceName : m_connection.baseService());
     // Only the answer to the latest attempt counts; the watcher may come and go meanwhile.
     const quint64 generation = ++m_registerGeneration;
     auto *pending = new QDBusPendingCallWatcher(m_connection.asyncCall(call), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this, [this, pending, generation] {
         pending->deleteLater();
-        if (generation != m_registerGeneration)
-            return;
+        if (generation != m_registerGeneration) return;
         if (pending->isError()) {
             m_registered = false;
             setFallbackVisible(true);
@@ -316,7 +314,8 @@ void StatusNotifierItem::registerWithWatcher()
     });
 }
 
-void StatusNotifierItem::onWatcherOwnerChanged(const QString &, const QString &, const QString &newOwner)
+void StatusNotifierItem::onWatcherOwnerChanged(const QString &, const QString &,
+                                               const QString &newOwner)
 {
     if (!newOwner.isEmpty()) {
         registerWithWatcher();
@@ -330,22 +329,21 @@ void StatusNotifierItem::onWatcherOwnerChanged(const QString &, const QString &,
 
 void StatusNotifierItem::setFallbackVisible(bool visible)
 {
-    if (!m_options.fallback)
-        return;
+    if (!m_options.fallback) return;
     if (!visible) {
-        if (m_fallback)
-            m_fallback->hide();
+        if (m_fallback) m_fallback->hide();
         return;
     }
     if (!m_fallback) {
         m_fallback = std::make_unique<QSystemTrayIcon>();
-        if (m_menu)
-            m_fallback->setContextMenu(m_menu);
-        connect(m_fallback.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick
-                || reason == QSystemTrayIcon::MiddleClick)
-                activate(QCursor::pos());
-        });
+        if (m_menu) m_fallback->setContextMenu(m_menu);
+        connect(m_fallback.get(), &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    if (reason == QSystemTrayIcon::Trigger ||
+                        reason == QSystemTrayIcon::DoubleClick ||
+                        reason == QSystemTrayIcon::MiddleClick)
+                        activate(QCursor::pos());
+                });
     }
     updateFallback();
     m_fallback->show();
@@ -353,8 +351,7 @@ void StatusNotifierItem::setFallbackVisible(bool visible)
 
 void StatusNotifierItem::updateFallback()
 {
-    if (!m_fallback)
-        return;
+    if (!m_fallback) return;
     m_fallback->setIcon(Icons::icon(m_symbol, pixmapColor()));
     QString tip = QStringLiteral("<b>") + kTitle + QStringLiteral("</b>");
     if (!m_toolTipBody.isEmpty())

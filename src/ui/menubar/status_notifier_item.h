@@ -90,7 +90,8 @@ Q_SIGNALS:
 
 private:
     void registerWithWatcher();
-    void onWatcherOwnerChanged(const QString &name, const QString &oldOwner, const QString &newOwner);
+    void onWatcherOwnerChanged(const QString &name, const QString &oldOwner,
+                               const QString &newOwner);
     void setFallbackVisible(bool visible);
     void updateFallback();
 

@@ -48,7 +48,8 @@ const TraySample kTraySamples[] = {
     {"calendar.badge.exclamationmark", ""},
 };
 
-void drawIcon(QPainter &p, const QString &symbol, int size, const QColor &ink, QPointF at, qreal dpr)
+void drawIcon(QPainter &p, const QString &symbol, int size, const QColor &ink, QPointF at,
+              qreal dpr)
 {
     QImage img = pinnet::Icons::image(symbol, size, ink, dpr);
     p.drawImage(QRectF(at, QSizeF(size, size)), img);
@@ -76,8 +77,7 @@ int main(int argc, char **argv)
     QStringList args = app.arguments().mid(1);
     const auto option = [&args](const char *name) {
         const qsizetype at = args.indexOf(QLatin1String(name));
-        if (at < 0 || at + 1 >= args.size())
-            return 1.0;
+        if (at < 0 || at + 1 >= args.size()) return 1.0;
         const double value = args.at(at + 1).toDouble();
         args.remove(at, 2);
         return value;
@@ -96,7 +96,8 @@ int main(int argc, char **argv)
     const int appTop = trayTop + 24 + kTrayRow * int(std::size(kTraySamples)) + 20;
     const int height = appTop + 24 + 96 + kMargin;
 
-    QImage sheet(qRound(width * scale), qRound(height * scale), QImage::Format_ARGB32_Premultiplied);
+    QImage sheet(qRound(width * scale), qRound(height * scale),
+                 QImage::Format_ARGB32_Premultiplied);
     sheet.setDevicePixelRatio(scale);
     sheet.fill(Qt::white);
     QPainter p(&sheet);
@@ -113,10 +114,13 @@ int main(int argc, char **argv)
 
     p.setFont(heading);
     p.setPen(kLightInk);
-    p.drawText(QRectF(kMargin, kMargin, width, 20), Qt::AlignVCenter, QStringLiteral("Pinnet icon set"));
+    p.drawText(QRectF(kMargin, kMargin, width, 20), Qt::AlignVCenter,
+               QStringLiteral("Pinnet icon set"));
     p.setFont(font);
-    p.drawText(QRectF(kMargin + kNameWidth, kMargin, kCell, 20), Qt::AlignCenter, QStringLiteral("light"));
-    p.drawText(QRectF(kMargin + kNameWidth + kCell, kMargin, kCell, 20), Qt::AlignCenter, QStringLiteral("dark"));
+    p.drawText(QRectF(kMargin + kNameWidth, kMargin, kCell, 20), Qt::AlignCenter,
+               QStringLiteral("light"));
+    p.drawText(QRectF(kMargin + kNameWidth + kCell, kMargin, kCell, 20), Qt::AlignCenter,
+               QStringLiteral("dark"));
     p.drawText(QRectF(kMargin + kNameWidth + 2 * kCell, kMargin, kCell, 20), Qt::AlignCenter,
                QStringLiteral("symbolic"));
 
@@ -145,17 +149,20 @@ int main(int argc, char **argv)
                QStringLiteral("Tray pixmaps, 22 px, decoded from IconPixmap"));
     p.setFont(font);
     y = trayTop + 24;
-    p.fillRect(QRect(kMargin, y, width - 2 * kMargin, kTrayRow * int(std::size(kTraySamples))), kPanel);
+    p.fillRect(QRect(kMargin, y, width - 2 * kMargin, kTrayRow * int(std::size(kTraySamples))),
+               kPanel);
     for (const TraySample &sample : kTraySamples) {
         const QString symbol = QString::fromUtf8(sample.symbol);
         // Through the wire format and back, as a host sees it.
-        const QImage wire = pinnet::DBusImage::fromImage(
-                                pinnet::Icons::image(symbol, 22, pinnet::Icons::trayPixmapColor(), scale))
-                                .toImage();
+        const QImage wire =
+            pinnet::DBusImage::fromImage(
+                pinnet::Icons::image(symbol, 22, pinnet::Icons::trayPixmapColor(), scale))
+                .toImage();
         p.drawImage(QRectF(kMargin + 10, y + (kTrayRow - 22) / 2, 22, 22), wire);
         p.setPen(kDarkInk);
         p.setFont(font);
-        p.drawText(QRectF(kMargin + 10 + 22 + 4, y, 180, kTrayRow), Qt::AlignVCenter, QString::fromUtf8(sample.label));
+        p.drawText(QRectF(kMargin + 10 + 22 + 4, y, 180, kTrayRow), Qt::AlignVCenter,
+                   QString::fromUtf8(sample.label));
         p.setPen(QColor(0x9a, 0x9a, 0x9a));
         p.setFont(small);
         p.drawText(QRectF(kMargin + 220, y, width - 230 - 2 * kMargin, kTrayRow), Qt::AlignVCenter,
@@ -164,12 +171,13 @@ int main(int argc, char **argv)
     }
     p.setFont(heading);
     p.setPen(kLightInk);
-    p.drawText(QRectF(kMargin, appTop, width, 20), Qt::AlignVCenter, QStringLiteral("Application icon"));
+    p.drawText(QRectF(kMargin, appTop, width, 20), Qt::AlignVCenter,
+               QStringLiteral("Application icon"));
     const QIcon appIcon = pinnet::Icons::appIcon();
     int x = kMargin;
     for (int size : {16, 32, 48, 96}) {
-        p.drawPixmap(QRectF(x, appTop + 24 + (96 - size), size, size), appIcon.pixmap(QSize(size, size), scale),
-                     QRectF());
+        p.drawPixmap(QRectF(x, appTop + 24 + (96 - size), size, size),
+                     appIcon.pixmap(QSize(size, size), scale), QRectF());
         x += size + 16;
     }
     p.end();

@@ -26,12 +26,14 @@ int main(int argc, char **argv)
     for (const QString &symbol : args.mid(1)) {
         const QByteArray svg = pinnet::Icons::symbolicSvg(symbol);
         if (svg.isEmpty()) {
-            std::fprintf(stderr, "pinnet-symbolic-icons: no usable icon \"%s\"\n", qPrintable(symbol));
+            std::fprintf(stderr, "pinnet-symbolic-icons: no usable icon \"%s\"\n",
+                         qPrintable(symbol));
             return 1;
         }
         QSaveFile file(out.filePath(pinnet::Icons::themeIconName(symbol) + QStringLiteral(".svg")));
         if (!file.open(QIODevice::WriteOnly) || file.write(svg) != svg.size() || !file.commit()) {
-            std::fprintf(stderr, "pinnet-symbolic-icons: cannot write %s\n", qPrintable(file.fileName()));
+            std::fprintf(stderr, "pinnet-symbolic-icons: cannot write %s\n",
+                         qPrintable(file.fileName()));
             return 1;
         }
     }

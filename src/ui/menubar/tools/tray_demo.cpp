@@ -67,11 +67,13 @@ int main(int argc, char **argv)
         inputs.loadState = pinnet::LoadState::failed(QStringLiteral("Network error"));
     else if (scenario == QLatin1String("loading"))
         inputs.loadState = pinnet::LoadState::loading();
-    else if (QStringList{"countdown", "now", "habits", "done", "focus", "chores", "idle"}.contains(scenario)) {
+    else if (QStringList{"countdown", "now", "habits", "done", "focus", "chores", "idle"}.contains(
+                 scenario)) {
         inputs.good = b;
         inputs.loadState = pinnet::LoadState::loaded(b);
     } else {
-        std::fprintf(stderr, "usage: pinnet-tray-demo [countdown|now|habits|done|focus|chores|idle|error|loading]\n");
+        std::fprintf(stderr, "usage: pinnet-tray-demo "
+                             "[countdown|now|habits|done|focus|chores|idle|error|loading]\n");
         return 2;
     }
 
@@ -81,12 +83,13 @@ int main(int argc, char **argv)
         std::printf("activate at %d,%d\n", at.x(), at.y());
         std::fflush(stdout);
     });
-    QObject::connect(&tray, &pinnet::TrayController::refreshRequested, [] { std::puts("refresh"); });
-    QObject::connect(&tray, &pinnet::TrayController::settingsRequested, [] { std::puts("settings"); });
+    QObject::connect(&tray, &pinnet::TrayController::refreshRequested,
+                     [] { std::puts("refresh"); });
+    QObject::connect(&tray, &pinnet::TrayController::settingsRequested,
+                     [] { std::puts("settings"); });
 
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&inputs] { inputs.advance(60); });
-    if (scenario == QLatin1String("countdown"))
-        tick.start(2000);
+    if (scenario == QLatin1String("countdown")) tick.start(2000);
     return app.exec();
 }
