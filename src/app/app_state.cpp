@@ -1,6 +1,7 @@
 #include "app_state.h"
 
 #include "detached.h"
+#include "model/links.h"
 #include "service/pinnet_service.h"
 #include "service/token_store.h"
 #include "settings.h"
@@ -112,14 +113,10 @@ std::optional<QUrl> AppState::dashboardURL() const
 
 std::optional<QUrl> AppState::dashboardURL(const QString &endpoint)
 {
-    const QString text = endpoint.trimmed();
-    if (text.isEmpty()) return std::nullopt;
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) return std::nullopt;
     // Opened in the browser: nothing but the web's own schemes.
-    if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
-        return std::nullopt;
-    return url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    const std::optional<QUrl> url = webLink(endpoint.trimmed());
+    if (!url) return std::nullopt;
+    return url->adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
 }
 
 qint64 AppState::pollIntervalMs() const
