@@ -1,0 +1,41 @@
+#pragma once
+
+// The panel's few meaningful colours and text sizes, all derived from the palette so they
+// read on a light and on a dark theme: orange warns, green completes, dimmed text supports,
+// the accent marks the next meeting.
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+
+namespace pinnet {
+
+enum class Tone {
+    primary,   // the palette's text
+    secondary, // dimmed supporting text
+    tertiary,  // the faintest marks (a chevron)
+    warning,   // orange
+    success,   // green
+    accent,    // the palette's highlight
+};
+
+namespace PanelStyle {
+
+// Whether the palette's window is dark (its text is lighter than its background).
+bool isDark(const QPalette &palette);
+
+QColor color(Tone tone, const QPalette &palette);
+// The fill under a hovered row: the text colour at 7 %.
+QColor hoverFill(const QPalette &palette);
+// The faint fill of a count badge.
+QColor badgeFill(const QPalette &palette);
+
+// Relative text sizes of the panel, from the widget's own font.
+QFont heading(const QFont &base);   // the header's title
+QFont small(const QFont &base);     // supporting text
+QFont verySmall(const QFont &base); // locations, badges
+QFont semibold(const QFont &base);
+
+} // namespace PanelStyle
+
+} // namespace pinnet
