@@ -58,6 +58,8 @@ QByteArray plainLine(const BarState &state)
     }
     // A zero-width space between the two keeps the text as it reads.
     text.replace(QStringLiteral("%{"), QStringLiteral("%\u200B{"));
+    // i3blocks takes an empty line for no update and would keep showing the last label.
+    if (text.isEmpty()) text = QStringLiteral(" ");
     return text.toUtf8() + '\n';
 }
 

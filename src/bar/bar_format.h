@@ -42,7 +42,8 @@ QByteArray line(const BarState &state, Format format);
 QByteArray jsonLine(const BarState &state);
 // Line breaks and other control characters become spaces, so a title cannot end the line,
 // and "%{" is broken up, so a title cannot become a polybar formatting or action tag
-// (an action tag runs a command on a click).
+// (an action tag runs a command on a click). No text is a single space: i3blocks reads an
+// empty line as no update.
 QByteArray plainLine(const BarState &state);
 
 } // namespace pinnet::bar

@@ -68,7 +68,8 @@ void FormatTest::plainLine_data()
     QTest::newRow("percent stays") << "42%" << QByteArray("42%\n");
     QTest::newRow("countdown") << QStringLiteral("Design review \u00B7 12m")
                                << QByteArray("Design review \xC2\xB7 12m\n");
-    QTest::newRow("nothing") << QString() << QByteArray("\n");
+    // A space, not an empty line, which i3blocks would skip, keeping the label before it.
+    QTest::newRow("nothing") << QString() << QByteArray(" \n");
     QTest::newRow("line break") << "Stand\nup" << QByteArray("Stand up\n");
     QTest::newRow("carriage return and tab") << "A\rB\tC" << QByteArray("A B C\n");
     QTest::newRow("line separator") << QStringLiteral("A\u2028B") << QByteArray("A B\n");
