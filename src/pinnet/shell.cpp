@@ -6,9 +6,11 @@
 #include "app/ticker.h"
 #include "service/keychain_service.h"
 #include "service/pinnet_service.h"
+#include "ui/menubar/label_publisher.h"
 #include "ui/menubar/tray_controller.h"
 
 #include <QAction>
+#include <QDBusConnection>
 
 namespace pinnet {
 
@@ -24,6 +26,8 @@ void Shell::start()
         AppState::Services{*m_settings, KeychainService::shared(), PinnetService::shared()});
     m_ticker = std::make_unique<Ticker>();
     m_tray = std::make_unique<TrayController>(*m_appState, *m_ticker, *m_settings);
+    // The label for status bars (pinnet-bar), beside the program's bus name.
+    m_label = std::make_unique<LabelPublisher>(*m_tray, QDBusConnection::sessionBus());
 
     AppState *state = m_appState.get();
     connect(m_tray.get(), &TrayController::refreshRequested, state,

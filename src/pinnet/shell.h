@@ -10,6 +10,7 @@
 namespace pinnet {
 
 class AppState;
+class LabelPublisher;
 class Settings;
 class Ticker;
 class TrayController;
@@ -43,6 +44,7 @@ private:
     std::unique_ptr<AppState> m_appState;
     std::unique_ptr<Ticker> m_ticker;
     std::unique_ptr<TrayController> m_tray;
+    std::unique_ptr<LabelPublisher> m_label;
 };
 
 } // namespace pinnet

@@ -59,22 +59,25 @@ QByteArray PinnetAction::jsonBody() const
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-ActionResult decodeActionResult(const QByteArray &body)
+std::optional<ActionResult> readActionResult(const QByteArray &body)
 {
-    // The server may answer an applied action with anything, even nothing: a 2xx reply
-    // that is not a well-formed result still means the action went through.
-    const ActionResult applied{true, std::nullopt, std::nullopt};
-
     DecodeError error;
     const auto object = parseJsonObject(body, &error);
-    if (!object) return applied;
+    if (!object) return std::nullopt;
     JsonReader reader(*object, QString(), &error);
     ActionResult result;
     result.ok = reader.optionalBool("ok");
     result.queued = reader.optionalBool("queued");
     result.reason = reader.optionalString("reason");
-    if (!reader.ok()) return applied;
+    if (!reader.ok()) return std::nullopt;
     return result;
+}
+
+ActionResult decodeActionResult(const QByteArray &body)
+{
+    // The server may answer an applied action with anything, even nothing: a 2xx reply
+    // that is not a well-formed result still means the action went through.
+    return readActionResult(body).value_or(ActionResult{true, std::nullopt, std::nullopt});
 }
 
 } // namespace pinnet

@@ -41,7 +41,11 @@ struct ActionResult
     bool operator==(const ActionResult &) const = default;
 };
 
-// Strict decode; a body that does not decode as an ActionResult counts as {"ok": true}.
+// Strict decode: nothing when the body is not a result (not JSON, not an object, a key of the
+// wrong type).
+std::optional<ActionResult> readActionResult(const QByteArray &body);
+// What the program acts on: a body that does not decode as an ActionResult counts as
+// {"ok": true}.
 ActionResult decodeActionResult(const QByteArray &body);
 
 } // namespace pinnet

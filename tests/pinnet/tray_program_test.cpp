@@ -220,18 +220,22 @@ void TrayProgramTest::labelFollowsTheDay()
         QString ambient;
         QString icon;
         QString label;
+        QString tip; // the tool tip's body, as HTML
     };
     const double twelveMinutes = 12 * 60 + 20;
+    const QString noMore = QStringLiteral("<br/>No more meetings today");
     const QList<Step> steps{
         {briefing({meeting("Design review", twelveMinutes, twelveMinutes + 1800)}), "habits",
-         "pinnet-calendar-badge-clock-symbolic", QStringLiteral("Design review · 12m")},
+         "pinnet-calendar-badge-clock-symbolic", QStringLiteral("Design review · 12m"),
+         QStringLiteral("Design review · 12m")},
         {briefing({meeting("Weekly planning meeting", -600, 3000)}), "habits",
-         "pinnet-record-circle-symbolic", QStringLiteral("Weekly planning…")},
-        {briefing({}), "habits", "pinnet-checkmark-circle-symbolic", "3/5"},
-        {briefing({}), "focus", "pinnet-brain-head-profile-symbolic", "42%"},
-        {briefing({}), "chores", "pinnet-checklist-symbolic", "4"},
-        {briefing({}), "none", "pinnet-calendar-symbolic", ""},
-        {briefing({}), "Habits", "pinnet-checkmark-circle-symbolic", "3/5"},
+         "pinnet-record-circle-symbolic", QStringLiteral("Weekly planning…"),
+         QStringLiteral("Weekly planning…")},
+        {briefing({}), "habits", "pinnet-checkmark-circle-symbolic", "3/5", "Habits: 3/5" + noMore},
+        {briefing({}), "focus", "pinnet-brain-head-profile-symbolic", "42%", "Focus: 42%" + noMore},
+        {briefing({}), "chores", "pinnet-checklist-symbolic", "4", "Chores due: 4" + noMore},
+        {briefing({}), "none", "pinnet-calendar-symbolic", "", "No more meetings today"},
+        {briefing({}), "Habits", "pinnet-checkmark-circle-symbolic", "3/5", "Habits: 3/5" + noMore},
     };
     for (const Step &step : steps) {
         m_server.setDefault(TestServer::Answer::json(200, step.body));
@@ -245,7 +249,7 @@ void TrayProgramTest::labelFollowsTheDay()
                                   10000);
         p = itemProperties();
         QCOMPARE(p.value("IconName").toString(), step.icon);
-        // ToolTip (sa(iiay)ss): the body repeats the label.
+        // ToolTip (sa(iiay)ss): the body says what the label says, and more.
         const QDBusArgument tip = p.value("ToolTip").value<QDBusArgument>();
         QString iconName, title, body;
         tip.beginStructure();
@@ -262,7 +266,7 @@ void TrayProgramTest::labelFollowsTheDay()
         tip >> title >> body;
         tip.endStructure();
         QCOMPARE(title, QStringLiteral("Pinnet"));
-        QCOMPARE(body, step.label);
+        QCOMPARE(body, step.tip);
     }
 
     // A briefing arrived, then the server fails again: the label keeps working from it.

@@ -248,8 +248,13 @@ DBusImageList StatusNotifierItem::renderPixmaps(const QString &symbolName)
 
 DBusToolTip StatusNotifierItem::toolTip() const
 {
-    // Hosts read the body as a subset of HTML: a meeting title is text, not markup.
-    return DBusToolTip{iconName(), {}, kTitle, m_toolTipBody.toHtmlEscaped()};
+    // Hosts read the body as a subset of HTML: a meeting title is text, not markup, and a
+    // line break has to be a tag.
+    return DBusToolTip{
+        iconName(),
+        {},
+        kTitle,
+        m_toolTipBody.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br/>"))};
 }
 
 void StatusNotifierItem::setIconSymbol(const QString &symbolName)
@@ -355,7 +360,8 @@ void StatusNotifierItem::updateFallback()
     m_fallback->setIcon(Icons::icon(m_symbol, pixmapColor()));
     QString tip = QStringLiteral("<b>") + kTitle + QStringLiteral("</b>");
     if (!m_toolTipBody.isEmpty())
-        tip += QStringLiteral("<br/>") + tabularFiguresHtml(m_toolTipBody, QToolTip::font());
+        tip += QStringLiteral("<br/>") + tabularFiguresHtml(m_toolTipBody, QToolTip::font())
+                                             .replace(QLatin1Char('\n'), QStringLiteral("<br/>"));
     m_fallback->setToolTip(tip);
 }
 

@@ -39,6 +39,11 @@ QString AppLabelInputs::ambientRaw() const
     return m_settings.value(Keys::menuBarAmbient);
 }
 
+std::optional<Instant> AppLabelInputs::lastUpdated() const
+{
+    return m_appState.lastUpdated();
+}
+
 TrayController::TrayController(AppState &appState, Ticker &ticker, const Settings &settings,
                                QObject *parent)
     : QObject(parent), m_ownedInputs(std::make_unique<AppLabelInputs>(appState, ticker, settings)),
@@ -131,14 +136,18 @@ void TrayController::evaluate()
 {
     const MenuBarLabel::Mode next = MenuBarLabel::mode(m_inputs.lastGood(), m_inputs.state(),
                                                        m_inputs.now(), m_inputs.ambientRaw());
-    const QString text = next.text().value_or(QString());
-    m_item->setIconSymbol(next.iconName());
-    m_item->setLabel(text, labelGuide(next));
-    m_item->setToolTipBody(text);
+    LabelView view = labelView(next, m_inputs.lastGood(), m_inputs.state(), m_inputs.lastUpdated(),
+                               m_inputs.now());
+    m_item->setIconSymbol(view.iconName);
+    m_item->setLabel(view.text, labelGuide(next));
+    m_item->setToolTipBody(view.toolTip);
+    const bool viewDiffers = view != m_view;
+    m_view = std::move(view);
     if (next != m_mode) {
         m_mode = next;
         Q_EMIT modeChanged();
     }
+    if (viewDiffers) Q_EMIT viewChanged();
 }
 
 } // namespace pinnet

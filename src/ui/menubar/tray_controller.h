@@ -4,6 +4,7 @@
 // connect its four request signals. It evaluates the label afresh whenever the state, the
 // clock or a setting announces a change, and pushes the result to the tray item.
 
+#include "label_view.h"
 #include "menu_bar_label.h"
 #include "status_notifier_item.h"
 
@@ -33,6 +34,8 @@ public:
     virtual const LoadState &state() const = 0;
     virtual Instant now() const = 0;
     virtual QString ambientRaw() const = 0; // the stored "menuBarAmbient" text
+    // When the briefing on show arrived; inputs that keep no such time have none.
+    virtual std::optional<Instant> lastUpdated() const { return std::nullopt; }
 
 Q_SIGNALS:
     void changed(); // any input may have changed
@@ -49,6 +52,7 @@ public:
     const LoadState &state() const override;
     Instant now() const override;
     QString ambientRaw() const override;
+    std::optional<Instant> lastUpdated() const override;
 
 private:
     AppState &m_appState;
@@ -68,6 +72,8 @@ public:
     ~TrayController() override;
 
     MenuBarLabel::Mode mode() const { return m_mode; }
+    // The label's text, tool tip, mode name and icon, as the tray item shows them.
+    const LabelView &view() const { return m_view; }
     StatusNotifierItem &item() const { return *m_item; }
     QMenu *menu() const { return m_menu.get(); }
     QAction *settingsAction() const { return m_settingsAction; }
@@ -88,6 +94,7 @@ Q_SIGNALS:
     void settingsRequested();
     void quitRequested();
     void modeChanged();
+    void viewChanged();
 
 private:
     void setUp(StatusNotifierItem::Options options);
@@ -96,6 +103,7 @@ private:
     std::unique_ptr<LabelInputs> m_ownedInputs;
     LabelInputs &m_inputs;
     MenuBarLabel::Mode m_mode = MenuBarLabel::Mode::loading();
+    LabelView m_view;
     std::unique_ptr<QMenu> m_menu;
     std::unique_ptr<StatusNotifierItem> m_item;
     QAction *m_openAction = nullptr;

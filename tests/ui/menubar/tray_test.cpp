@@ -10,6 +10,7 @@
 #include "support/sandbox.h"
 #include "ui/menubar/dbus_menu.h"
 #include "ui/menubar/icons.h"
+#include "ui/menubar/label_publisher.h"
 #include "ui/menubar/tray_controller.h"
 
 #include <QDBusArgument>
@@ -116,8 +117,13 @@ public:
     int newStatus = 0;
     QStringList labels;
     QList<uint> layoutRevisions;
+    QList<QVariantMap> labelChanges;
 
 public Q_SLOTS:
+    void onLabelChanged(const QString &interface, const QVariantMap &changed, const QStringList &)
+    {
+        if (interface == QLatin1String(LabelPublisher::kInterface)) labelChanges.append(changed);
+    }
     void onNewIcon() { ++newIcon; }
     void onNewToolTip() { ++newToolTip; }
     void onNewStatus(const QString &) { ++newStatus; }
@@ -172,6 +178,7 @@ private Q_SLOTS:
     void changeSignalsOnlyOnChange();
     void pixmapsAreLightArgbInNetworkOrder();
     void toolTipBodyIsEscaped();
+    void labelPublishedForStatusBars();
     void activateReportsThePoint_data();
     void activateReportsThePoint();
     void contextMenuShowsTheMenu();
@@ -272,7 +279,10 @@ void TrayTest::propertiesFollowTheLabel()
     const DBusToolTip tip = qdbus_cast<DBusToolTip>(props.value("ToolTip"));
     QCOMPARE(tip.iconName, icon);
     QCOMPARE(tip.title, QStringLiteral("Pinnet"));
-    QCOMPARE(tip.description, label);
+    // Its lines are the label view's (tested on their own), as HTML.
+    QCOMPARE(tip.description,
+             tray.view().toolTip.toHtmlEscaped().replace('\n', QStringLiteral("<br/>")));
+    QVERIFY(!tip.description.isEmpty());
     QVERIFY(tip.images.isEmpty());
 
     // The host must find the named icon through IconThemePath.
@@ -451,6 +461,59 @@ void TrayTest::toolTipBodyIsEscaped()
     QCOMPARE(qdbus_cast<DBusToolTip>(props.value("ToolTip")).description,
              QStringLiteral("&lt;b&gt;1:1&lt;/b&gt; &amp; co"));
     QCOMPARE(props.value("XAyatanaLabel").toString(), QStringLiteral("<b>1:1</b> & co"));
+
+    // A tool tip of several lines: each line a line of its own in the host's HTML.
+    inputs.loadState = LoadState::failed(QStringLiteral("Server error (503)"));
+    inputs.poke();
+    QCOMPARE(
+        qdbus_cast<DBusToolTip>(m_host
+                                    .getAll(tray.item().serviceName(),
+                                            QStringLiteral("/StatusNotifierItem"), kItemInterface)
+                                    .value("ToolTip"))
+            .description,
+        QStringLiteral("&lt;b&gt;1:1&lt;/b&gt; &amp; co<br/>Refresh failed: Server error (503)"));
+}
+
+// What pinnet-bar reads: the label's four properties, announced once on appearing and again
+// on every change of any of them, never for a re-evaluation that changed nothing.
+void TrayTest::labelPublishedForStatusBars()
+{
+    FakeInputs inputs;
+    inputs.show(briefing({meeting("Design review", kTen + 12 * kMinute, kTen + 40 * kMinute)}));
+    TrayController tray(inputs);
+    const QString service = QDBusConnection::sessionBus().baseService();
+    const QString path = QString::fromLatin1(LabelPublisher::kObjectPath);
+    const QString interface = QString::fromLatin1(LabelPublisher::kInterface);
+
+    SignalLog log;
+    QVERIFY(m_host.bus().connect(service, path, kProperties, "PropertiesChanged", &log,
+                                 SLOT(onLabelChanged(QString, QVariantMap, QStringList))));
+    m_host.getAll(service, QStringLiteral("/StatusNotifierItem"), kItemInterface); // barrier
+
+    auto publisher = std::make_unique<LabelPublisher>(tray, QDBusConnection::sessionBus());
+    QVERIFY(publisher->isExported());
+    const QVariantMap expected{{"Text", QStringLiteral("Design review · 12m")},
+                               {"ToolTip", QStringLiteral("Design review · 12m")},
+                               {"Mode", QStringLiteral("countdown")},
+                               {"IconName", QStringLiteral("calendar.badge.clock")}};
+    QCOMPARE(m_host.getAll(service, path, interface), expected);
+    QTRY_COMPARE_WITH_TIMEOUT(log.labelChanges, QList<QVariantMap>{expected}, 5000);
+
+    inputs.poke(); // nothing changed
+    inputs.show(briefing());
+    QTRY_COMPARE_WITH_TIMEOUT(log.labelChanges.size(), 2, 5000);
+    QCOMPARE(log.labelChanges.at(1),
+             (QVariantMap{{"Text", QStringLiteral("3/5")},
+                          {"ToolTip", QStringLiteral("Habits: 3/5\nNo more meetings today")},
+                          {"Mode", QStringLiteral("ambient")},
+                          {"IconName", QStringLiteral("checkmark.circle")}}));
+
+    // Gone with its publisher: a restarted program can publish again.
+    publisher.reset();
+    const QDBusMessage reply =
+        m_host.call(service, path, kProperties, QStringLiteral("GetAll"), {interface});
+    QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+    QVERIFY(LabelPublisher(tray, QDBusConnection::sessionBus()).isExported());
 }
 
 void TrayTest::activateReportsThePoint_data()
