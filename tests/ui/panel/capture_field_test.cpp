@@ -2,6 +2,7 @@
 // 1.5 s confirmation held open by the test: what is sent, what stays in the field, which
 // indicator shows when, and that the field keeps (and never takes) the keyboard focus.
 
+#include "app/detached.h"
 #include "parts_fixture.h"
 #include "ui/panel/capture_field.h"
 #include "ui/panel/icon_button.h"
@@ -177,6 +178,28 @@ private Q_SLOTS:
         QTest::qWait(0);
         QVERIFY(!field->justSaved());
         QCOMPARE(sentTexts(), (QStringList{"one", "two"}));
+    }
+
+    void sendsWhileOtherWorkIsInFlight()
+    {
+        // A poll held at the server, and a habit's action held too.
+        f->gets.close();
+        f->posts.close();
+        detail::startDetached(f->state.refresh());
+        detail::startDetached(
+            f->state.perform(PinnetAction::habitToggle(QStringLiteral("h1")), "habit:h1"));
+        QTRY_COMPARE(f->server.requests().size(), 2);
+        QCOMPARE(field->indicator(), CaptureIndicator::none);
+        QVERIFY(!field->edit()->isReadOnly()); // other keys do not block the field
+
+        type(QStringLiteral("milk"));
+        pressReturn();
+        QTRY_COMPARE(sentTexts(), QStringList{QStringLiteral("milk")});
+        QCOMPARE(field->indicator(), CaptureIndicator::progress);
+        f->posts.open();
+        f->gets.open();
+        QTRY_COMPARE(field->indicator(), CaptureIndicator::saved);
+        QTRY_VERIFY(f->state.pending().isEmpty());
     }
 
     void shiftReturnBreaksTheLine()
