@@ -1,6 +1,7 @@
 // pinnet-demo-server as a user runs it: a process on a free port with a token.
 
 #include "model/decoding.h"
+#include "model/formatters.h"
 
 #include <QDateTime>
 #include <QEventLoop>
@@ -162,12 +163,12 @@ private Q_SLOTS:
         QVERIFY(b.spending);
         QVERIFY(b.spending->deltaFraction);
         QVERIFY(b.spending->stale);
-        QVERIFY(b.spending->top.size() >= 2);
-        for (const Bucket &bucket : b.spending->top)
-            QVERIFY2(QRegularExpression(QStringLiteral("^#[0-9A-Fa-f]{6}$"))
-                         .match(bucket.color)
-                         .hasMatch(),
-                     qPrintable(bucket.color));
+        // Several buckets with their colour markers, and one whose colour cannot be read.
+        const auto colored =
+            std::count_if(b.spending->top.begin(), b.spending->top.end(),
+                          [](const Bucket &bucket) { return cssHex(bucket.color).has_value(); });
+        QVERIFY(colored >= 3);
+        QVERIFY(colored < b.spending->top.size());
     }
 
     void tokenIsRequired()

@@ -87,6 +87,9 @@ DemoState::DemoState(QDateTime startedAt, std::chrono::milliseconds spendingDela
          QStringLiteral("#3F88C5"), 143.00},
         {QStringLiteral("subscriptions"), QStringLiteral("Subscriptions"), QStringLiteral("📺"),
          QStringLiteral("#A23B72"), 61.97},
+        // A colour the panel cannot read (five digits): the bucket shows without its marker.
+        {QStringLiteral("gifts"), QStringLiteral("Gifts"), QStringLiteral("🎁"),
+         QStringLiteral("#C0FFE"), 45.00},
     };
     m_sameDayLastMonth = 801.40;
     // Last night's rollup: stale until a refresh runs today.
