@@ -1,8 +1,8 @@
 // The notification centre against a notification server of our own: what it sends the
 // server, that it fires by the wall clock with one alarm for the next request, what a sleep
 // or a clock change does to a pending request, which clicks count, and no server at all.
+// The real alarm on the real clock is exercised once, by the program test.
 
-#include "app/clock.h"
 #include "manual_alarm.h"
 #include "notifications/desktop_notification_center.h"
 #include "support/briefings.h"
@@ -388,20 +388,6 @@ private Q_SLOTS:
         fireAt(kTen + 60);
         QCOMPARE(failed.size(), 1);
         QVERIFY(pending().isEmpty());
-    }
-
-    // The one test on the real clock: the system's alarm really fires, and not early.
-    void realAlarmFires()
-    {
-        m_center.reset();
-        m_center = std::make_unique<DesktopNotificationCenter>(QDBusConnection::sessionBus());
-        QSignalSpy delivered(m_center.get(), &DesktopNotificationCenter::delivered);
-        m_center->add(request(QStringLiteral("soon"), 0.2));
-        const std::optional<Instant> due = m_center->fireTime(QStringLiteral("soon"));
-        QVERIFY(due);
-        QVERIFY(delivered.wait(5000));
-        QVERIFY(systemNow() >= *due);
-        QCOMPARE(summaries(), QStringList{"soon"});
     }
 };
 
