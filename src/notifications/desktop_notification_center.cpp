@@ -114,6 +114,8 @@ QCoro::Task<bool> DesktopNotificationCenter::requestAuthorization()
 
 QCoro::Task<QStringList> DesktopNotificationCenter::pendingIdentifiers()
 {
+    fireDue();
+    armNext();
     QList<const Pending *> order;
     for (const Pending &p : std::as_const(m_pending))
         order.append(&p);
@@ -128,15 +130,17 @@ QCoro::Task<QStringList> DesktopNotificationCenter::pendingIdentifiers()
 
 void DesktopNotificationCenter::removePending(const QStringList &identifiers)
 {
+    fireDue();
     for (const QString &id : identifiers)
         m_pending.remove(id);
-    rearm();
+    armNext();
 }
 
 void DesktopNotificationCenter::removeAllPending()
 {
+    fireDue();
     m_pending.clear();
-    rearm();
+    armNext();
 }
 
 void DesktopNotificationCenter::add(NotificationRequest request)
@@ -146,8 +150,9 @@ void DesktopNotificationCenter::add(NotificationRequest request)
     const double delay = std::max(0.0, request.delay);
     const Instant fireAt = std::ceil((m_clock() + delay) * 1000.0) / 1000.0;
     const QString id = request.identifier;
+    fireDue();
     m_pending.insert(id, Pending{std::move(request), fireAt, ++m_added});
-    rearm();
+    armNext();
 }
 
 std::optional<Instant> DesktopNotificationCenter::fireTime(const QString &identifier) const
@@ -158,6 +163,12 @@ std::optional<Instant> DesktopNotificationCenter::fireTime(const QString &identi
 }
 
 void DesktopNotificationCenter::rearm()
+{
+    fireDue();
+    armNext();
+}
+
+void DesktopNotificationCenter::fireDue()
 {
     const Instant now = m_clock();
     QList<Pending> due;
@@ -178,7 +189,10 @@ void DesktopNotificationCenter::rearm()
         else
             detail::startDetached(deliver(std::move(p.request)));
     }
+}
 
+void DesktopNotificationCenter::armNext()
+{
     const auto next =
         std::min_element(m_pending.cbegin(), m_pending.cend(),
                          [](const Pending &a, const Pending &b) { return a.fireAt < b.fireAt; });

@@ -70,8 +70,12 @@ private:
     // A notification id is only unique on the server that gave it out.
     using Shown = QPair<QString, uint>; // (the server's unique bus name, its id)
 
-    // Shows what is due by the wall clock now, drops what is too late, arms the next.
-    void rearm();
+    // Shows what is due by the wall clock now and drops what is too late. Run before any
+    // look at the pending requests, so none that is due is seen as still pending, whether or
+    // not the alarm's wake-up has been handled yet.
+    void fireDue();
+    void armNext();
+    void rearm(); // both
     QCoro::Task<> deliver(NotificationRequest request);
 
     QDBusConnection m_bus;

@@ -200,6 +200,19 @@ private Q_SLOTS:
         QVERIFY(!m_alarm.armedAt);
     }
 
+    // A poll answered in the same moment the reminder falls due, its plan handled before the
+    // alarm's wake-up: the reminder is shown, not removed as one whose time has passed.
+    void planJustAfterTheReminderTimeStillShowsIt()
+    {
+        const QList<BriefEvent> day{at(QStringLiteral("Standup"), 10 * kMinute)};
+        plan(day);
+        m_now = kTen + 5 * kMinute + 0.05;
+        plan(day);
+        QTRY_COMPARE(m_center->deliveriesInFlight(), 0);
+        QCOMPARE(shown(), QStringList{"Standup: Starts in 5 min"});
+        QVERIFY(planned().isEmpty());
+    }
+
     void movedMeetingFiresOnlyAtItsNewTime()
     {
         const BriefEvent before = at(QStringLiteral("Review"), kHour);    // 11:00
