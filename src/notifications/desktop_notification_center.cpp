@@ -100,7 +100,7 @@ DesktopNotificationCenter::~DesktopNotificationCenter()
                      SLOT(onActionInvoked(uint, QString, QDBusMessage)));
     m_bus.disconnect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
                      SLOT(onNotificationClosed(uint, uint, QDBusMessage)));
-    m_alarm->disarm();
+    if (m_alarm) m_alarm->disarm();
 }
 
 QCoro::Task<bool> DesktopNotificationCenter::requestAuthorization()
@@ -193,6 +193,7 @@ void DesktopNotificationCenter::fireDue()
 
 void DesktopNotificationCenter::armNext()
 {
+    if (!m_alarm) return;
     const auto next =
         std::min_element(m_pending.cbegin(), m_pending.cend(),
                          [](const Pending &a, const Pending &b) { return a.fireAt < b.fireAt; });

@@ -11,6 +11,7 @@
 #include <QDBusConnection>
 #include <QHash>
 #include <QPair>
+#include <QPointer>
 #include <chrono>
 #include <memory>
 
@@ -81,7 +82,7 @@ private:
     QDBusConnection m_bus;
     Clock m_clock;
     std::unique_ptr<WallClockAlarm> m_ownedAlarm;
-    WallClockAlarm *m_alarm;
+    QPointer<WallClockAlarm> m_alarm; // a caller's may go first
     int m_timeoutMs;
     QHash<QString, Pending> m_pending;
     quint64 m_added = 0;
