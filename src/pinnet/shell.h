@@ -1,7 +1,8 @@
 #pragma once
 
 // The program's composition root: builds every layer once, chooses each platform backend
-// (the keyring, the endpoint client, logind's wake signal, the tray item) and connects them.
+// (the keyring, the endpoint client, logind's wake signal, the tray item, the desktop's
+// notification server) and connects them.
 // Nothing below this folder knows how the others are wired.
 
 #include <QObject>
@@ -10,10 +11,13 @@
 namespace pinnet {
 
 class AppState;
+class DesktopNotificationCenter;
+class NotificationService;
 class LabelPublisher;
 class Settings;
 class Ticker;
 class TrayController;
+class WakeMonitor;
 
 class Shell : public QObject
 {
@@ -22,14 +26,16 @@ public:
     explicit Shell(QObject *parent = nullptr);
     ~Shell() override;
 
-    // Creates the settings, the one AppState (polling starts) and Ticker, and the tray item.
-    // Called once.
+    // Creates the settings, the meeting reminders, the one AppState (polling starts) and
+    // Ticker, and the tray item; then asks for notification permission. Called once.
     void start();
 
     Settings *settings() const { return m_settings.get(); }
     AppState *appState() const { return m_appState.get(); }
     Ticker *ticker() const { return m_ticker.get(); }
     TrayController *tray() const { return m_tray.get(); }
+    // The reminders' switch changing calls requestAuthorization() on this, then a refresh.
+    NotificationService *notifications() const { return m_notifications.get(); }
 
 public Q_SLOTS:
     // A second launch asked for this one (its panel, once there is one).
@@ -41,6 +47,9 @@ Q_SIGNALS:
 private:
     // Declared in the order of building; torn down the other way round.
     std::unique_ptr<Settings> m_settings;
+    std::unique_ptr<WakeMonitor> m_wake; // one logind watch, shared by polling and reminders
+    std::unique_ptr<DesktopNotificationCenter> m_notificationCenter;
+    std::unique_ptr<NotificationService> m_notifications;
     std::unique_ptr<AppState> m_appState;
     std::unique_ptr<Ticker> m_ticker;
     std::unique_ptr<TrayController> m_tray;
