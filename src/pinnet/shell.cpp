@@ -6,6 +6,8 @@
 #include "app/ticker.h"
 #include "service/keychain_service.h"
 #include "service/pinnet_service.h"
+#include "settings/login_item_service.h"
+#include "settings/settings_window.h"
 #include "ui/menubar/tray_controller.h"
 
 #include <QAction>
@@ -29,10 +31,23 @@ void Shell::start()
     connect(m_tray.get(), &TrayController::refreshRequested, state,
             [state] { detail::startDetached(state->refresh()); });
     connect(m_tray.get(), &TrayController::quitRequested, this, &Shell::quitRequested);
-    // Greyed out until the settings window exists, rather than a click that does nothing.
-    m_tray->settingsAction()->setEnabled(false);
+    connect(m_tray.get(), &TrayController::settingsRequested, this, &Shell::openSettings);
 }
 
 void Shell::activate() {}
+
+void Shell::openSettings()
+{
+    if (!m_appState) return;
+    if (!m_settingsWindow) {
+        m_loginItems = std::make_unique<XdgAutostartLoginItem>();
+        m_settingsWindow = std::make_unique<SettingsWindow>(SettingsView::Services{
+            *m_appState, *m_settings, KeychainService::shared(), PinnetService::shared(),
+            *m_loginItems,
+            // Nothing to ask until the reminders arrive; they bring their permission request.
+            []() -> QCoro::Task<> { co_return; }});
+    }
+    m_settingsWindow->present();
+}
 
 } // namespace pinnet

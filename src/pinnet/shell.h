@@ -11,8 +11,10 @@ namespace pinnet {
 
 class AppState;
 class Settings;
+class SettingsWindow;
 class Ticker;
 class TrayController;
+class XdgAutostartLoginItem;
 
 class Shell : public QObject
 {
@@ -29,10 +31,15 @@ public:
     AppState *appState() const { return m_appState.get(); }
     Ticker *ticker() const { return m_ticker.get(); }
     TrayController *tray() const { return m_tray.get(); }
+    // Null until the settings window is first opened.
+    SettingsWindow *settingsWindow() const { return m_settingsWindow.get(); }
 
 public Q_SLOTS:
     // A second launch asked for this one (its panel, once there is one).
     void activate();
+    // The settings window: built on first use, brought forward when already open. For the
+    // tray menu, the panel's Settings and Ctrl+, and `pinnet --settings`.
+    void openSettings();
 
 Q_SIGNALS:
     void quitRequested();
@@ -43,6 +50,8 @@ private:
     std::unique_ptr<AppState> m_appState;
     std::unique_ptr<Ticker> m_ticker;
     std::unique_ptr<TrayController> m_tray;
+    std::unique_ptr<XdgAutostartLoginItem> m_loginItems;
+    std::unique_ptr<SettingsWindow> m_settingsWindow;
 };
 
 } // namespace pinnet
