@@ -12,7 +12,8 @@ SettingsWindow::SettingsWindow(SettingsView::Services services, QWidget *parent)
     : QWidget(parent, Qt::Window), m_view(new SettingsView(std::move(services), this))
 {
     setObjectName(QStringLiteral("settingsWindow"));
-    setWindowTitle(QStringLiteral("Pinnet Settings"));
+    // Qt adds the application's name on the desktop: "Settings — Pinnet".
+    setWindowTitle(QStringLiteral("Settings"));
     setWindowIcon(Icons::appIcon());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

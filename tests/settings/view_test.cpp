@@ -253,7 +253,7 @@ private Q_SLOTS:
 
     void opensWithTheStoredTokenMasked()
     {
-        QCOMPARE(m_window->windowTitle(), QStringLiteral("Pinnet Settings"));
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Settings"));
         QCOMPARE(m_window->width(), 420);
         open();
         QCOMPARE(token()->text(), kStored);
