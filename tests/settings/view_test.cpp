@@ -147,7 +147,9 @@ private:
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<TestServer> m_server;
     FakeLoginItem m_loginItem;
-    QStringList m_log; // what the reminder toggle set off, in order
+    QStringList m_log;   // what the reminder toggle set off, in order
+    int m_refreshed = 0; // refreshes that fetched a briefing; each takes a new time
+    Instant m_now = 1'700'000'000.0;
     Gate m_authorization;
     std::unique_ptr<SettingsWindow> m_window;
 
@@ -178,10 +180,13 @@ private:
         AppState::Options quiet;
         quiet.startAtOnce = false; // only what the window starts runs
         quiet.sleeper = [](std::chrono::milliseconds) -> QCoro::Task<> { co_return; };
+        quiet.clock = [this] { return m_now += 1; };
         m_state =
             std::make_unique<AppState>(AppState::Services{*m_settings, tokens, *m_service}, quiet);
         connect(m_state.get(), &AppState::stateChanged, this,
                 [this] { m_log.append(QStringLiteral("refresh")); });
+        // Tests wait for the refreshes they start, so none is cut off at the end.
+        connect(m_state.get(), &AppState::lastUpdatedChanged, this, [this] { ++m_refreshed; });
         m_window = std::make_unique<SettingsWindow>(SettingsView::Services{
             *m_state, *m_settings, tokens, *m_service, m_loginItem, [this]() -> QCoro::Task<> {
                 // The new choice is stored before permission is asked: the asking reads it.
@@ -238,6 +243,7 @@ private Q_SLOTS:
         m_tokens.refuseWrites = false;
         m_loginItem = FakeLoginItem();
         m_log.clear();
+        m_refreshed = 0;
         m_authorization.open = false;
         build(m_tokens);
     }
@@ -408,6 +414,7 @@ private Q_SLOTS:
         open();
         saveButton()->click();
         QTRY_COMPARE(view().testResult().value_or(QString()), SettingsTexts::kSaved);
+        QTRY_COMPARE(m_refreshed, 1);
         const QColor lightGreen = statusColour();
         QCOMPARE(lightGreen, SettingsTexts::toneColor(SettingsTexts::Tone::success, QPalette()));
 
@@ -419,6 +426,7 @@ private Q_SLOTS:
         m_tokens.refuseWrites = true;
         saveButton()->click();
         QTRY_VERIFY(view().testResult() != SettingsTexts::kSaved && view().testResult());
+        QTRY_COMPARE(m_refreshed, 2);
         QCOMPARE(statusColour(),
                  SettingsTexts::toneColor(SettingsTexts::Tone::warning, darkPalette()));
         QCOMPARE(loginHint()->palette().color(QPalette::WindowText),
@@ -488,7 +496,7 @@ private Q_SLOTS:
         QCOMPARE(m_state->isPolling(), restarted);
         if (restarted) {
             QCOMPARE(m_state->pollTimer().interval(), storedAfter * 60 * 1000);
-            QTRY_VERIFY(!m_log.isEmpty()); // and a refresh at once
+            QTRY_COMPARE(m_refreshed, 1); // and a refresh at once
         }
 
         // Changed elsewhere: the picker follows, choosing nothing for a value it lacks.
@@ -540,6 +548,7 @@ private Q_SLOTS:
         reminders()->click();
         QCOMPARE(m_settings->value(Keys::notifyBeforeMeetings), true);
         QTRY_VERIFY(m_log.lastIndexOf(QStringLiteral("ask (on)")) > 1);
+        QTRY_COMPARE(m_refreshed, 2);
 
         m_settings->setValue(Keys::notifyBeforeMeetings, false); // written elsewhere
         QVERIFY(!reminders()->isChecked());
@@ -641,6 +650,7 @@ private Q_SLOTS:
         QTRY_COMPARE(view().testResult().value_or(QString()), SettingsTexts::kSaved);
         QCOMPARE(token()->text(), QStringLiteral("typed-meanwhile"));
         QCOMPARE(slow.inner.stored.value_or(QString()), QStringLiteral("typed-meanwhile"));
+        QTRY_COMPARE(m_refreshed, 1);
         cleanup(); // before `slow` goes
     }
 
