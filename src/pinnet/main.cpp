@@ -1,5 +1,5 @@
-// pinnet: the tray utility. No window of its own; a second launch brings the running one
-// forward and exits.
+// pinnet: the tray utility. No main window; a second launch brings the running one forward
+// (or, with --settings, opens its settings window) and exits.
 
 #include "shell.h"
 #include "single_instance.h"
@@ -8,25 +8,36 @@
 #include <QCommandLineParser>
 #include <QDBusConnection>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
+struct Options
+{
+    bool settings = false; // --settings: open the settings window
+};
+
 // Handles --help and --version (which exit) and refuses anything else. Runs on a
 // QCoreApplication, so both answer without a display (over ssh, in a script).
-bool parseOptions(int argc, char *argv[])
+std::optional<Options> parseOptions(int argc, char *argv[])
 {
     QCoreApplication cli(argc, argv);
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Your day at a glance, in the system tray."));
     parser.addHelpOption();
     parser.addVersionOption();
+    const QCommandLineOption settings(
+        QStringLiteral("settings"),
+        QStringLiteral("Open the settings window: the running Pinnet's, or start Pinnet with it "
+                       "open."));
+    parser.addOption(settings);
     parser.process(cli);
     if (!parser.positionalArguments().isEmpty()) {
         std::fprintf(stderr, "pinnet: unexpected argument '%s' (see --help)\n",
                      qPrintable(parser.positionalArguments().constFirst()));
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return Options{parser.isSet(settings)};
 }
 
 } // namespace
@@ -35,7 +46,8 @@ int main(int argc, char *argv[])
 {
     QCoreApplication::setApplicationName(QStringLiteral("pinnet"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PINNET_VERSION));
-    if (!parseOptions(argc, argv)) return 1;
+    const std::optional<Options> options = parseOptions(argc, argv);
+    if (!options) return 1;
 
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Pinnet"));
@@ -47,19 +59,26 @@ int main(int argc, char *argv[])
     const QDBusConnection bus = QDBusConnection::sessionBus();
     if (instance.claim(bus) == pinnet::SingleInstance::Claim::alreadyRunning) {
         QString error;
-        if (!pinnet::SingleInstance::activateRunning(bus, &error)) {
+        const bool answered = options->settings
+                                  ? pinnet::SingleInstance::openSettingsInRunning(bus, &error)
+                                  : pinnet::SingleInstance::activateRunning(bus, &error);
+        if (!answered) {
             std::fprintf(stderr, "pinnet: already running, but it did not answer: %s\n",
                          qPrintable(error));
             return 1;
         }
-        std::printf("Pinnet is already running.\n");
+        std::printf(options->settings ? "Pinnet is already running; its settings are open.\n"
+                                      : "Pinnet is already running.\n");
         return 0;
     }
 
     pinnet::Shell shell;
     QObject::connect(&instance, &pinnet::SingleInstance::activateRequested, &shell,
                      &pinnet::Shell::activate);
+    QObject::connect(&instance, &pinnet::SingleInstance::openSettingsRequested, &shell,
+                     &pinnet::Shell::openSettings);
     QObject::connect(&shell, &pinnet::Shell::quitRequested, &app, &QApplication::quit);
     shell.start();
+    if (options->settings) shell.openSettings();
     return app.exec();
 }

@@ -9,6 +9,8 @@
 #include "notifications/notification_service.h"
 #include "service/keychain_service.h"
 #include "service/pinnet_service.h"
+#include "settings/login_item_service.h"
+#include "settings/settings_window.h"
 #include "ui/menubar/label_publisher.h"
 #include "ui/menubar/tray_controller.h"
 
@@ -50,13 +52,26 @@ void Shell::start()
     connect(m_tray.get(), &TrayController::refreshRequested, state,
             [state] { detail::startDetached(state->refresh()); });
     connect(m_tray.get(), &TrayController::quitRequested, this, &Shell::quitRequested);
-    // Greyed out until the settings window exists, rather than a click that does nothing.
-    m_tray->settingsAction()->setEnabled(false);
+    connect(m_tray.get(), &TrayController::settingsRequested, this, &Shell::openSettings);
 
     // The launch step of the reminders: asks only when they are switched on.
     detail::startDetached(m_notifications->requestAuthorization());
 }
 
 void Shell::activate() {}
+
+void Shell::openSettings()
+{
+    if (!m_appState) return;
+    if (!m_settingsWindow) {
+        m_loginItems = std::make_unique<XdgAutostartLoginItem>();
+        m_settingsWindow = std::make_unique<SettingsWindow>(SettingsView::Services{
+            *m_appState, *m_settings, KeychainService::shared(), PinnetService::shared(),
+            *m_loginItems,
+            // The reminders' switch: ask for permission (when on), then the window refreshes.
+            [service = m_notifications.get()] { return service->requestAuthorization(); }});
+    }
+    m_settingsWindow->present();
+}
 
 } // namespace pinnet

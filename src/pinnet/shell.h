@@ -15,9 +15,11 @@ class DesktopNotificationCenter;
 class NotificationService;
 class LabelPublisher;
 class Settings;
+class SettingsWindow;
 class Ticker;
 class TrayController;
 class WakeMonitor;
+class XdgAutostartLoginItem;
 
 class Shell : public QObject
 {
@@ -36,10 +38,15 @@ public:
     TrayController *tray() const { return m_tray.get(); }
     // The reminders' switch changing calls requestAuthorization() on this, then a refresh.
     NotificationService *notifications() const { return m_notifications.get(); }
+    // Null until the settings window is first opened.
+    SettingsWindow *settingsWindow() const { return m_settingsWindow.get(); }
 
 public Q_SLOTS:
     // A second launch asked for this one (its panel, once there is one).
     void activate();
+    // The settings window: built on first use, brought forward when already open. For the
+    // tray menu, the panel's Settings and Ctrl+, and `pinnet --settings`.
+    void openSettings();
 
 Q_SIGNALS:
     void quitRequested();
@@ -54,6 +61,8 @@ private:
     std::unique_ptr<Ticker> m_ticker;
     std::unique_ptr<TrayController> m_tray;
     std::unique_ptr<LabelPublisher> m_label;
+    std::unique_ptr<XdgAutostartLoginItem> m_loginItems;
+    std::unique_ptr<SettingsWindow> m_settingsWindow;
 };
 
 } // namespace pinnet

@@ -10,7 +10,7 @@ SingleInstance::Claim SingleInstance::claim(QDBusConnection bus)
 {
     if (!bus.isConnected() || !bus.interface()) return Claim::noBus;
     const QString path = QString::fromLatin1(objectPath);
-    // Only Activate is exported: the scriptable slot, nothing else of this object.
+    // Only Activate and OpenSettings are exported: the scriptable slots, nothing else.
     bus.registerObject(path, this, QDBusConnection::ExportScriptableSlots);
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply =
         bus.interface()->registerService(QString::fromLatin1(busName),
@@ -24,9 +24,19 @@ SingleInstance::Claim SingleInstance::claim(QDBusConnection bus)
 
 bool SingleInstance::activateRunning(QDBusConnection bus, QString *error)
 {
+    return callRunning(bus, QStringLiteral("Activate"), error);
+}
+
+bool SingleInstance::openSettingsInRunning(QDBusConnection bus, QString *error)
+{
+    return callRunning(bus, QStringLiteral("OpenSettings"), error);
+}
+
+bool SingleInstance::callRunning(QDBusConnection bus, const QString &method, QString *error)
+{
     const QDBusMessage call = QDBusMessage::createMethodCall(
         QString::fromLatin1(busName), QString::fromLatin1(objectPath),
-        QString::fromLatin1(interfaceName), QStringLiteral("Activate"));
+        QString::fromLatin1(interfaceName), method);
     const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
     if (reply.type() == QDBusMessage::ReplyMessage) return true;
     if (error) *error = reply.errorMessage();
@@ -36,6 +46,11 @@ bool SingleInstance::activateRunning(QDBusConnection bus, QString *error)
 void SingleInstance::Activate()
 {
     Q_EMIT activateRequested();
+}
+
+void SingleInstance::OpenSettings()
+{
+    Q_EMIT openSettingsRequested();
 }
 
 } // namespace pinnet

@@ -1,7 +1,7 @@
 #pragma once
 
 // One Pinnet per session: the first holds the session-bus name com.pinnet.app and exports an
-// object that a later launch calls to bring it forward.
+// object that a later launch calls to bring it forward or to open its settings window.
 
 #include <QDBusConnection>
 #include <QObject>
@@ -26,18 +26,25 @@ public:
 
     using QObject::QObject;
 
-    // Exports the Activate object, then asks for the bus name without queueing, so a
-    // later launch that sees the name can call Activate at once.
+    // Exports the object, then asks for the bus name without queueing, so a later launch
+    // that sees the name can call it at once.
     Claim claim(QDBusConnection bus);
-    // Calls Activate on the instance that holds the name; the error text on failure.
+    // Call Activate or OpenSettings on the instance that holds the name; they return once it
+    // has handled the call, with the error text on failure.
     static bool activateRunning(QDBusConnection bus, QString *error);
+    static bool openSettingsInRunning(QDBusConnection bus, QString *error);
 
 public Q_SLOTS:
-    // Called over the bus by a second launch.
+    // Called over the bus by a second launch: `pinnet`, `pinnet --settings`.
     Q_SCRIPTABLE void Activate();
+    Q_SCRIPTABLE void OpenSettings();
 
 Q_SIGNALS:
     void activateRequested();
+    void openSettingsRequested();
+
+private:
+    static bool callRunning(QDBusConnection bus, const QString &method, QString *error);
 };
 
 } // namespace pinnet

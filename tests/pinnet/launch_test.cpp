@@ -1,5 +1,6 @@
 // The `pinnet` program as a user starts it: its options, and one instance per session.
 
+#include "pinnet/single_instance.h"
 #include "support/sandbox.h"
 
 #include <QDBusConnection>
@@ -7,6 +8,7 @@
 #include <QDBusInterface>
 #include <QDBusReply>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -108,6 +110,7 @@ private Q_SLOTS:
         QVERIFY(xml.isValid());
         QVERIFY(xml.value().contains(QStringLiteral("<interface name=\"com.pinnet.app\">")));
         QVERIFY(xml.value().contains(QStringLiteral("<method name=\"Activate\"")));
+        QVERIFY(xml.value().contains(QStringLiteral("<method name=\"OpenSettings\"")));
 
         // A second launch hands over to the first: its Activate call has to be answered
         // for it to report success.
@@ -123,6 +126,69 @@ private Q_SLOTS:
 
         stop(first);
         QTRY_VERIFY_WITH_TIMEOUT(!bus.interface()->isServiceRegistered(kBusName).value(), 10000);
+    }
+
+    // `pinnet --settings` with none running starts Pinnet (with its window open); run again,
+    // it has the running one open its window and ends, answered.
+    void settingsStartsOrReachesTheRunningOne()
+    {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        QVERIFY(!bus.interface()->isServiceRegistered(kBusName));
+
+        QProcess first;
+        prepare(first);
+        first.setArguments({QStringLiteral("--settings")});
+        first.start();
+        QVERIFY(first.waitForStarted(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(bus.interface()->isServiceRegistered(kBusName).value(), 10000);
+
+        QProcess second;
+        prepare(second);
+        second.setArguments({QStringLiteral("--settings")});
+        second.start();
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY(second.readAllStandardOutput().contains("its settings are open"));
+        // Its window closed or not, the first goes on running.
+        QCOMPARE(first.state(), QProcess::Running);
+
+        stop(first);
+        QTRY_VERIFY_WITH_TIMEOUT(!bus.interface()->isServiceRegistered(kBusName).value(), 10000);
+    }
+
+    // What a second launch asks of the running one, seen from a stand-in for it.
+    void secondLaunchAsksForWhatItWants_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("activations");
+        QTest::addColumn<int>("settingsOpened");
+        QTest::newRow("plain") << QStringList() << 1 << 0;
+        QTest::newRow("--settings") << QStringList{QStringLiteral("--settings")} << 0 << 1;
+    }
+
+    void secondLaunchAsksForWhatItWants()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, activations);
+        QFETCH(int, settingsOpened);
+        pinnet::SingleInstance running;
+        QCOMPARE(running.claim(QDBusConnection::sessionBus()),
+                 pinnet::SingleInstance::Claim::first);
+        QSignalSpy activated(&running, &pinnet::SingleInstance::activateRequested);
+        QSignalSpy opened(&running, &pinnet::SingleInstance::openSettingsRequested);
+
+        QProcess second;
+        prepare(second);
+        second.setArguments(arguments);
+        second.start();
+        // This process answers the call, so it keeps its event loop running meanwhile.
+        QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 10000);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(activated.size(), activations);
+        QCOMPARE(opened.size(), settingsOpened);
+
+        QDBusConnection::sessionBus().unregisterService(kBusName);
+        QDBusConnection::sessionBus().unregisterObject(QStringLiteral("/com/pinnet/app"));
     }
 
     // No session bus (a bare X session, a container): no uniqueness, but it runs.

@@ -5,26 +5,13 @@
 // `now` and the stored ambient choice, evaluated afresh on every change of any of them.
 
 #include "app/load_state.h"
+#include "app/menu_bar_ambient.h"
 #include "model/briefing.h"
 
 #include <QString>
-#include <array>
 #include <optional>
 
 namespace pinnet {
-
-// The ambient summary the user chose for when no meeting is near.
-enum class MenuBarAmbient { habits, focus, chores, none };
-
-// In the order the settings window lists them.
-inline constexpr std::array<MenuBarAmbient, 4> kMenuBarAmbientAllCases = {
-    MenuBarAmbient::habits, MenuBarAmbient::focus, MenuBarAmbient::chores, MenuBarAmbient::none};
-
-QString rawValue(MenuBarAmbient ambient); // "habits", "focus", "chores", "none"; also its identity
-QString
-displayLabel(MenuBarAmbient ambient); // "Habit progress", "Focus %", "Chores due", "Nothing"
-// Exactly one of the four raw values (case-sensitive), else nothing.
-std::optional<MenuBarAmbient> menuBarAmbientFromRawValue(const QString &raw);
 
 class MenuBarLabel
 {
