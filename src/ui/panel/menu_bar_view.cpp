@@ -282,7 +282,6 @@ MenuBarView::Snapshot MenuBarView::snapshot() const
 
 void MenuBarView::rebuild()
 {
-    m_dirty = false;
     apply(snapshot());
     if (!m_shown.lastGood && m_shown.state.isFailed()) askConfigured();
 }
@@ -290,6 +289,7 @@ void MenuBarView::rebuild()
 void MenuBarView::apply(const Snapshot &snapshot)
 {
     m_shown = snapshot;
+    m_dirty = false;
     applyAge();
 
     const bool held = snapshot.lastGood.has_value();
