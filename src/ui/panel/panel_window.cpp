@@ -103,7 +103,11 @@ void PanelWindow::open(QPoint at)
 
 void PanelWindow::dismiss()
 {
+    // Hiding an active window deactivates it on the way (on X11 before it counts as hidden):
+    // that is no loss of focus.
+    m_dismissing = true;
     hide();
+    m_dismissing = false;
 }
 
 QPoint PanelWindow::placeFor(QPoint at) const
@@ -128,7 +132,9 @@ bool PanelWindow::event(QEvent *event)
 void PanelWindow::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() != QEvent::ActivationChange || isActiveWindow() || !isVisible()) return;
+    if (event->type() != QEvent::ActivationChange || isActiveWindow() || !isVisible() ||
+        m_dismissing)
+        return;
     // A menu of the panel's own (a text field's) keeps it open.
     if (QApplication::activePopupWidget()) return;
     m_closedByFocusLossAt = m_clock();

@@ -62,6 +62,7 @@ private:
     Clock m_clock;
     MenuBarView *m_view;
     std::optional<double> m_closedByFocusLossAt;
+    bool m_dismissing = false;
 };
 
 } // namespace pinnet
