@@ -14,8 +14,7 @@ namespace pinnet {
 EventRow::EventRow(PanelContext &context, QWidget *parent)
     : QWidget(parent), m_context(context), m_time(new ToneLabel(Tone::secondary, this)),
       m_title(new ElidedLabel(Tone::primary, this)),
-      m_location(new ElidedLabel(Tone::secondary, this)),
-      m_join(new IconButton(QStringLiteral("video.fill"), QString(), Tone::secondary, this, 14))
+      m_location(new ElidedLabel(Tone::secondary, this))
 {
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -37,13 +36,6 @@ EventRow::EventRow(PanelContext &context, QWidget *parent)
     m_location->hide();
     column->addWidget(m_location);
     row->addLayout(column, 1);
-
-    m_join->hide();
-    row->addWidget(m_join, 0, Qt::AlignTop);
-    connect(m_join, &QAbstractButton::clicked, this, [this] {
-        // Only a link webLink() accepted ever gets here.
-        if (m_link && m_context.openUrl) m_context.openUrl(*m_link);
-    });
 }
 
 void EventRow::setEvent(const BriefEvent &event, bool isNext)
@@ -66,14 +58,29 @@ void EventRow::setEvent(const BriefEvent &event, bool isNext)
     m_location->setVisible(!location.isEmpty());
 
     m_link = joinLink(event);
+    if (!m_link) {
+        // Gone, not hidden: a screen reader lists hidden buttons too.
+        delete m_join;
+        m_join = nullptr;
+        return;
+    }
+    if (!m_join) {
+        m_join = new IconButton(QStringLiteral("video.fill"), QString(), Tone::secondary, this, 14);
+        static_cast<QHBoxLayout *>(layout())->addWidget(m_join, 0, Qt::AlignTop);
+        m_join->show();
+        connect(m_join, &QAbstractButton::clicked, this, [this] {
+            // Only a link webLink() accepted ever gets here.
+            if (m_link && m_context.openUrl) m_context.openUrl(*m_link);
+        });
+        Q_EMIT joinButtonChanged();
+    }
     m_join->setToolTipAndName(joinToolTip(event));
     m_join->setTone(isNext ? Tone::accent : Tone::secondary);
-    m_join->setVisible(m_link.has_value());
 }
 
 bool EventRow::hasJoinButton() const
 {
-    return !m_join->isHidden();
+    return m_join != nullptr;
 }
 
 EventsList::EventsList(PanelContext &context, QWidget *parent)
@@ -87,6 +94,19 @@ EventsList::EventsList(PanelContext &context, QWidget *parent)
     m_layout->addWidget(m_more);
     m_empty->hide();
     m_more->hide();
+}
+
+void EventsList::orderTabs()
+{
+    // Tab goes down the join buttons in the order shown.
+    QWidget *previous = nullptr;
+    for (const RowKey &key : std::as_const(m_order)) {
+        EventRow *row = m_rows.value(key);
+        QWidget *join = row ? row->joinButton() : nullptr;
+        if (!join) continue;
+        if (previous) setTabOrder(previous, join);
+        previous = join;
+    }
 }
 
 QList<EventRow *> EventsList::rows() const
@@ -103,7 +123,10 @@ void EventsList::setBody(const EventsBody &body)
     QList<RowKey> order;
     for (const EventLine &line : body.rows) {
         EventRow *row = m_rows.take(line.key);
-        if (!row) row = new EventRow(m_context, this);
+        if (!row) {
+            row = new EventRow(m_context, this);
+            connect(row, &EventRow::joinButtonChanged, this, &EventsList::orderTabs);
+        }
         row->setEvent(line.event, line.isNext);
         kept.insert(line.key, row);
         order << line.key;
@@ -124,13 +147,8 @@ void EventsList::setBody(const EventsBody &body)
             row->show();
         }
         // Tab goes down the join buttons in the order shown.
-        QWidget *previous = nullptr;
-        for (const RowKey &key : order) {
-            QWidget *join = m_rows.value(key)->joinButton();
-            if (previous) setTabOrder(previous, join);
-            previous = join;
-        }
         m_order = std::move(order);
+        orderTabs();
     }
 
     m_empty->setText(body.emptyText.value_or(QString()));

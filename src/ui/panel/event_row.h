@@ -36,8 +36,11 @@ public:
     ToneLabel *timeLabel() const { return m_time; }
     ElidedLabel *titleLabel() const { return m_title; }
     ElidedLabel *locationLabel() const { return m_location; } // hidden without a location
-    IconButton *joinButton() const { return m_join; }         // hidden without a web link
+    IconButton *joinButton() const { return m_join; }         // null without a web link
     bool hasJoinButton() const;
+
+Q_SIGNALS:
+    void joinButtonChanged();
 
 private:
     PanelContext &m_context;
@@ -48,7 +51,7 @@ private:
     ToneLabel *m_time;
     ElidedLabel *m_title;
     ElidedLabel *m_location;
-    IconButton *m_join;
+    IconButton *m_join = nullptr;
 };
 
 class EventsList : public QWidget
@@ -66,6 +69,8 @@ public:
     ToneLabel *moreLabel() const { return m_more; }   // hidden unless rows were left out
 
 private:
+    void orderTabs();
+
     PanelContext &m_context;
     QVBoxLayout *m_layout;
     QHash<RowKey, EventRow *> m_rows;

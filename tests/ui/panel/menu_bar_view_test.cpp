@@ -333,8 +333,8 @@ private Q_SLOTS:
         EventRow *row = events(*v)->rows().value(0);
         QVERIFY(row);
         QCOMPARE(row->hasJoinButton(), shown);
-        QCOMPARE(row->joinButton()->isVisible(), shown);
         if (!shown) return;
+        QVERIFY(row->joinButton()->isVisible());
         QCOMPARE(row->joinButton()->toolTip(), QStringLiteral("Join Design review"));
         QCOMPARE(row->joinButton()->accessibleName(), QStringLiteral("Join Design review"));
         QCOMPARE(row->joinButton()->tone(), Tone::accent); // the next meeting's
