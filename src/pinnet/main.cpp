@@ -3,12 +3,15 @@
 
 #include "shell.h"
 #include "single_instance.h"
+#include "ui/panel/window_platform.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDBusConnection>
+#include <QProcessEnvironment>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -49,7 +52,19 @@ int main(int argc, char *argv[])
     const std::optional<Options> options = parseOptions(argc, argv);
     if (!options) return 1;
 
-    QApplication app(argc, argv);
+    // Asked for on the command line Qt reads, not through QT_QPA_PLATFORM, so that programs
+    // started from here (the browser of a meeting link) keep their own choice.
+    const QByteArray platform = pinnet::preferredPlatform(QProcessEnvironment::systemEnvironment());
+    std::vector<char *> args(argv, argv + argc);
+    QByteArray platformFlag("-platform");
+    QByteArray platformName = platform;
+    if (!platform.isEmpty()) {
+        args.push_back(platformFlag.data());
+        args.push_back(platformName.data());
+    }
+    int qtArgc = int(args.size());
+    args.push_back(nullptr);
+    QApplication app(qtArgc, args.data());
     QApplication::setApplicationDisplayName(QStringLiteral("Pinnet"));
     // Ties windows (the Wayland app id) and notifications to pinnet.desktop.
     QApplication::setDesktopFileName(QStringLiteral("pinnet"));

@@ -13,6 +13,8 @@
 #include "settings/settings_window.h"
 #include "ui/menubar/label_publisher.h"
 #include "ui/menubar/tray_controller.h"
+#include "ui/panel/panel_context.h"
+#include "ui/panel/panel_window.h"
 
 #include <QAction>
 #include <QDBusConnection>
@@ -52,13 +54,37 @@ void Shell::start()
     connect(m_tray.get(), &TrayController::refreshRequested, state,
             [state] { detail::startDetached(state->refresh()); });
     connect(m_tray.get(), &TrayController::quitRequested, this, &Shell::quitRequested);
+    // Hosts that open the menu on a left click (GNOME's) reach the panel through it.
+    m_tray->addOpenItem();
+    connect(m_tray.get(), &TrayController::activateRequested, this, &Shell::togglePanel);
     connect(m_tray.get(), &TrayController::settingsRequested, this, &Shell::openSettings);
 
     // The launch step of the reminders: asks only when they are switched on.
     detail::startDetached(m_notifications->requestAuthorization());
 }
 
-void Shell::activate() {}
+void Shell::activate()
+{
+    if (m_appState) panelWindow().open();
+}
+
+void Shell::togglePanel(QPoint at)
+{
+    if (m_appState) panelWindow().toggle(at);
+}
+
+PanelWindow &Shell::panelWindow()
+{
+    if (!m_panel) {
+        m_panelContext = std::make_unique<PanelContext>(
+            PanelContext{*m_appState, *m_ticker, *m_settings,
+                         [](const QUrl &url) { QDesktopServices::openUrl(url); }, &systemNow});
+        m_panel = std::make_unique<PanelWindow>(*m_panelContext);
+        connect(m_panel.get(), &PanelWindow::settingsRequested, this, &Shell::openSettings);
+        connect(m_panel.get(), &PanelWindow::quitRequested, this, &Shell::quitRequested);
+    }
+    return *m_panel;
+}
 
 void Shell::openSettings()
 {

@@ -6,6 +6,7 @@
 // Nothing below this folder knows how the others are wired.
 
 #include <QObject>
+#include <QPoint>
 #include <memory>
 
 namespace pinnet {
@@ -14,12 +15,14 @@ class AppState;
 class DesktopNotificationCenter;
 class NotificationService;
 class LabelPublisher;
+class PanelWindow;
 class Settings;
 class SettingsWindow;
 class Ticker;
 class TrayController;
 class WakeMonitor;
 class XdgAutostartLoginItem;
+struct PanelContext;
 
 class Shell : public QObject
 {
@@ -40,10 +43,14 @@ public:
     NotificationService *notifications() const { return m_notifications.get(); }
     // Null until the settings window is first opened.
     SettingsWindow *settingsWindow() const { return m_settingsWindow.get(); }
+    // The drop-down panel; null until first opened.
+    PanelWindow *panel() const { return m_panel.get(); }
 
 public Q_SLOTS:
-    // A second launch asked for this one (its panel, once there is one).
+    // A second launch asked for this one: its panel opens.
     void activate();
+    // The tray item was clicked (or its menu's "Open Pinnet" chosen).
+    void togglePanel(QPoint at);
     // The settings window: built on first use, brought forward when already open. For the
     // tray menu, the panel's Settings and Ctrl+, and `pinnet --settings`.
     void openSettings();
@@ -63,6 +70,10 @@ private:
     std::unique_ptr<LabelPublisher> m_label;
     std::unique_ptr<XdgAutostartLoginItem> m_loginItems;
     std::unique_ptr<SettingsWindow> m_settingsWindow;
+    std::unique_ptr<PanelContext> m_panelContext;
+    std::unique_ptr<PanelWindow> m_panel;
+
+    PanelWindow &panelWindow(); // built on first use
 };
 
 } // namespace pinnet

@@ -66,12 +66,27 @@ int CaptureEdit::heightFor(int lines) const
 
 int CaptureEdit::wantedHeight() const
 {
-    // Whole lines as the document lays them out at the current width (wrapped lines count).
+    // The first lines as the document lays them out at the current width (wrapped lines
+    // count), at their own heights: a height from the font's line spacing alone can fall a
+    // pixel short of the laid-out line and bring up the scroll bar for one line of text.
     document()->size(); // lays it out
+    qreal height = 0;
     int lines = 0;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
-        lines += block.layout() ? qMax(1, block.layout()->lineCount()) : 1;
-    return heightFor(std::clamp(lines, 1, kMaxLines));
+    for (QTextBlock block = document()->begin(); block.isValid() && lines < kMaxLines;
+         block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        const int count = layout ? layout->lineCount() : 0;
+        if (count == 0) {
+            height += fontMetrics().lineSpacing();
+            ++lines;
+            continue;
+        }
+        for (int i = 0; i < count && lines < kMaxLines; ++i, ++lines)
+            height += layout->lineAt(i).height();
+    }
+    const QMargins m = contentsMargins();
+    return qMax(heightFor(1),
+                qCeil(height + 2 * document()->documentMargin()) + m.top() + m.bottom());
 }
 
 int CaptureEdit::visibleLines() const

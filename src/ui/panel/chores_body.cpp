@@ -33,7 +33,7 @@ void ChoreRow::setChore(const Chore &chore)
 {
     m_chore = chore;
     const ChoreLine line = choreLine(chore);
-    m_name->setText(chore.name);
+    m_name->setFullText(chore.name);
     m_overdue->setText(line.overdueText);
     m_overdue->setTone(line.overdueTone);
     setText(chore.name);

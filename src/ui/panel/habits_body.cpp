@@ -39,7 +39,7 @@ void HabitRow::setHabit(const Habit &habit)
     const HabitLine line = habitLine(habit);
     m_symbol->setSymbol(line.symbol);
     m_symbol->setTone(line.symbolTone);
-    m_name->setText(habit.name);
+    m_name->setFullText(habit.name);
     m_name->setTone(line.nameTone);
     QFont nameFont = font();
     nameFont.setStrikeOut(line.struckThrough);

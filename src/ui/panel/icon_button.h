@@ -18,6 +18,7 @@ public:
 
     QString symbol() const { return m_symbol; }
     void setSymbol(const QString &symbol);
+    Tone tone() const { return m_tone; }
     void setTone(Tone tone);
     // Tool tip and accessible name together, so they never disagree.
     void setToolTipAndName(const QString &text);

@@ -69,6 +69,11 @@ QColor badgeFill(const QPalette &palette)
     return fill;
 }
 
+QColor divider(const QPalette &palette)
+{
+    return mix(palette.color(QPalette::WindowText), palette.color(QPalette::Window), 0.16);
+}
+
 QFont heading(const QFont &base)
 {
     QFont font = scaled(base, 1.15);

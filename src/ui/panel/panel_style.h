@@ -29,6 +29,8 @@ QColor color(Tone tone, const QPalette &palette);
 QColor hoverFill(const QPalette &palette);
 // The faint fill of a count badge.
 QColor badgeFill(const QPalette &palette);
+// The hairlines between the panel's regions and around its window.
+QColor divider(const QPalette &palette);
 
 // Relative text sizes of the panel, from the widget's own font.
 QFont heading(const QFont &base);   // the header's title

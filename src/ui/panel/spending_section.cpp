@@ -89,7 +89,7 @@ void BucketRow::setBucket(const Bucket &bucket)
     m_bucket = bucket;
     m_icon->setText(bucket.icon); // a text of its own (an emoji), not a symbol name
     m_icon->setVisible(!bucket.icon.isEmpty());
-    m_label->setText(bucket.label);
+    m_label->setFullText(bucket.label);
     m_amount->setText(Formatters::currency(bucket.amount));
     m_marker = bucketMarkerColor(bucket);
     update();

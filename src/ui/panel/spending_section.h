@@ -23,6 +23,7 @@ class CollapsibleSection;
 class IconButton;
 class Spinner;
 class SymbolView;
+class ElidedLabel;
 class ToneLabel;
 
 // One bucket: its icon (a text), label, amount, and a thin capsule of its colour just
@@ -43,7 +44,7 @@ public:
     std::optional<QColor> markerColor() const { return m_marker; }
     QRectF markerRect() const;
     ToneLabel *icon() const { return m_icon; }
-    ToneLabel *label() const { return m_label; }
+    ElidedLabel *label() const { return m_label; }
     ToneLabel *amount() const { return m_amount; }
 
 protected:
@@ -53,7 +54,7 @@ private:
     Bucket m_bucket;
     std::optional<QColor> m_marker;
     ToneLabel *m_icon;
-    ToneLabel *m_label;
+    ElidedLabel *m_label;
     ToneLabel *m_amount;
 };
 

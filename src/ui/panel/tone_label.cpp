@@ -35,6 +35,8 @@ void ToneLabel::applyTone()
 {
     if (m_applying) return;
     m_applying = true;
+    // Inside a button a label would draw in the button's text role, not in its tone.
+    setForegroundRole(QPalette::WindowText);
     // The palette this label would have without our colour: its parent's, or the app's.
     const QPalette base = parentWidget() ? parentWidget()->palette() : QApplication::palette(this);
     QPalette own = palette();

@@ -5,6 +5,7 @@
 #include "model/formatters.h"
 #include "parts_fixture.h"
 #include "ui/panel/collapsible_section.h"
+#include "ui/panel/elided_label.h"
 #include "ui/panel/icon_button.h"
 #include "ui/panel/spending_section.h"
 #include "ui/panel/spending_texts.h"
@@ -194,7 +195,7 @@ private Q_SLOTS:
         const QList<BucketRow *> shown = fig->bucketRows();
         const QList<QPointer<BucketRow>> rows(shown.begin(), shown.end());
         QCOMPARE(rows.size(), 3);
-        QCOMPARE(rows[0]->label()->text(), QStringLiteral("GROCERIES"));
+        QCOMPARE(rows[0]->label()->fullText(), QStringLiteral("GROCERIES"));
         QCOMPARE(rows[0]->icon()->text(), QStringLiteral("\U0001F6D2")); // drawn as text
         QCOMPARE(rows[0]->amount()->text(), Formatters::currency(1234));
         QCOMPARE(rows[0]->markerColor(), std::optional<QColor>(QColor(0x33, 0xaa, 0x77)));

@@ -9,6 +9,7 @@
 #include "app/detached.h"
 #include "app/settings.h"
 #include "app/ticker.h"
+#include "held_server.h"
 #include "model/formatters.h"
 #include "service/pinnet_service.h"
 #include "service/token_store.h"
@@ -40,50 +41,6 @@ using namespace pinnet;
 namespace {
 
 constexpr Instant kNow = 1'714'550'000.0;
-
-class FixedToken final : public TokenStore
-{
-public:
-    QCoro::Task<std::optional<QString>> getToken() override
-    {
-        co_return std::optional<QString>(QStringLiteral("sheet"));
-    }
-    QCoro::Task<bool> setToken(QString) override { co_return false; }
-    QCoro::Task<bool> deleteToken() override { co_return false; }
-};
-
-// Answers requests under /quick at once ({"ok":true}, or 404 for the briefing) and holds
-// every other one open, so an action sent there stays in flight for as long as we look.
-class LocalServer : public QTcpServer
-{
-public:
-    LocalServer()
-    {
-        listen(QHostAddress::LocalHost, 0);
-        connect(this, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-                    const QByteArray head = socket->peek(512);
-                    const bool quick = head.contains(" /quick");
-                    if (!quick || !head.contains("\r\n\r\n")) return;
-                    const QByteArray body =
-                        head.startsWith("POST") ? QByteArray(R"({"ok":true})") : QByteArray();
-                    const QByteArray status = body.isEmpty() ? "404 Not Found" : "200 OK";
-                    socket->readAll();
-                    socket->write("HTTP/1.1 " + status +
-                                  "\r\nContent-Type: application/json\r\nContent-Length: " +
-                                  QByteArray::number(body.size()) +
-                                  "\r\nConnection: close\r\n\r\n" + body);
-                    socket->disconnectFromHost();
-                });
-            }
-        });
-    }
-    QString endpoint(const QString &path) const
-    {
-        return QStringLiteral("http://127.0.0.1:%1/%2").arg(serverPort()).arg(path);
-    }
-};
 
 Briefing demoBriefing()
 {
@@ -302,7 +259,7 @@ int main(int argc, char **argv)
     }
 
     QTemporaryDir config;
-    LocalServer server;
+    HeldServer server;
     // One set of states per column: a pending key is shared by everything of one state.
     std::vector<std::unique_ptr<World>> worlds;
     const auto world = [&](const QString &name) -> World & {
