@@ -95,6 +95,13 @@ void PanelWindow::open(QPoint at)
         fit();
         move(placeFor(at));
         show();
+        // Rows built while the window was hidden count in its layouts only once shown: measure
+        // again now, still before the first frame reaches the screen (on Wayland the
+        // compositor places a window by its first size; a later growth would run off the
+        // bottom of the screen).
+        const QSize estimated = size();
+        fit();
+        if (size() != estimated) move(placeFor(at));
     }
     raise();
     activateWindow();

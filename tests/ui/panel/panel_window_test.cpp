@@ -8,8 +8,11 @@
 #include "app/ticker.h"
 #include "panel_fixtures.h"
 #include "service/pinnet_service.h"
+#include "support/briefing_json.h"
+#include "support/coro_wait.h"
 #include "support/memory_token_store.h"
 #include "support/sandbox.h"
+#include "support/test_server.h"
 #include "ui/panel/menu_bar_view.h"
 #include "ui/panel/panel_window.h"
 
@@ -159,6 +162,26 @@ private Q_SLOTS:
         m_settings->setValue(Keys::collapsedEvents, true);
         QTRY_VERIFY(m_panel->height() < expanded);
         QCOMPARE(m_panel->width(), MenuBarView::kWidth + 2);
+    }
+
+    // A briefing that arrived while the panel was closed: its rows are built as it opens, and
+    // it is shown at its full height at once, before any event is handled (a Wayland
+    // compositor places the window by that first size).
+    void opensAtItsFullSizeAtOnce()
+    {
+        TestServer server;
+        server.setDefault(TestServer::Answer::json(200, bytes(fullBriefing(6))));
+        m_settings->setValue(Keys::endpointURL, server.url(QStringLiteral("/api/briefing")));
+        m_tokens.stored = QStringLiteral("t");
+        test::wait(m_state->refresh());
+        QVERIFY(m_state->lastGood());
+
+        m_panel->open();
+        const int atOnce = m_panel->height();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(atOnce, m_panel->height());
+        QVERIFY(atOnce > 300);
     }
 
     void withoutAPointAtThePrimaryScreensTopRight()
