@@ -66,6 +66,13 @@ Q_SIGNALS:
 class ManualSleeper
 {
 public:
+    // Pauses still held end with the sleeper, so no coroutine is left waiting for ever.
+    ~ManualSleeper()
+    {
+        while (!m_waits.isEmpty())
+            release(0);
+    }
+
     Sleeper sleeper()
     {
         return [this](std::chrono::milliseconds d) -> QCoro::Task<> {
