@@ -3,14 +3,37 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QQueue>
+#include <algorithm>
 #include <condition_variable>
 #include <httplib.h>
 #include <mutex>
+#include <netinet/in.h>
 #include <stdexcept>
+#include <sys/socket.h>
 #include <thread>
 #include <utility>
 
 namespace pinnet::test {
+
+namespace {
+
+// The socket of the exchange a handler serves, which cpp-httplib does not hand it: the one
+// connected from the request's remote port to ours.
+int socketOf(const httplib::Request &req)
+{
+    for (int fd = 3; fd < 4096; ++fd) {
+        sockaddr_in local{}, peer{};
+        socklen_t localSize = sizeof local, peerSize = sizeof peer;
+        if (::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &localSize) != 0) continue;
+        if (::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerSize) != 0) continue;
+        if (local.sin_family == AF_INET && ntohs(local.sin_port) == req.local_port &&
+            ntohs(peer.sin_port) == req.remote_port)
+            return fd;
+    }
+    return -1;
+}
+
+} // namespace
 
 TestServer::Answer TestServer::Answer::json(int status, QByteArray body)
 {
@@ -40,6 +63,27 @@ TestServer::Answer TestServer::Answer::dropped()
 {
     Answer answer;
     answer.dropConnection = true;
+    return answer;
+}
+
+TestServer::Answer TestServer::Answer::closed()
+{
+    return rawBytes({});
+}
+
+TestServer::Answer TestServer::Answer::rawBytes(QByteArray bytes)
+{
+    Answer answer;
+    answer.raw = std::move(bytes);
+    return answer;
+}
+
+TestServer::Answer TestServer::Answer::trickled(QByteArray body, std::chrono::milliseconds pause)
+{
+    Answer answer = rawBytes("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                             "Connection: close\r\nContent-Length: " +
+                             QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    answer.trickle = pause;
     return answer;
 }
 
@@ -77,7 +121,29 @@ struct TestServer::State
     bool stopping = false;
 
     void handle(const httplib::Request &req, httplib::Response &res);
+    void writeRaw(int socket, const Answer &answer);
+    // Waits, unless the server is stopping; false when it is.
+    bool pause(std::chrono::milliseconds wait);
 };
+
+bool TestServer::State::pause(std::chrono::milliseconds wait)
+{
+    std::unique_lock lock(stopMutex);
+    return !stopSignal.wait_for(lock, wait, [this] { return stopping; });
+}
+
+void TestServer::State::writeRaw(int socket, const Answer &answer)
+{
+    const QByteArray &bytes = *answer.raw;
+    const qsizetype step = answer.trickle.count() > 0 ? 1 : bytes.size();
+    for (qsizetype at = 0; at < bytes.size(); at += step) {
+        if (answer.trickle.count() > 0 && !pause(answer.trickle)) break;
+        const qsizetype n = std::min(step, bytes.size() - at);
+        if (::send(socket, bytes.constData() + at, size_t(n), MSG_NOSIGNAL) != n) break;
+    }
+    // No more writes: whatever cpp-httplib still sends for this exchange goes nowhere.
+    ::shutdown(socket, SHUT_RDWR);
+}
 
 void TestServer::State::handle(const httplib::Request &req, httplib::Response &res)
 {
@@ -113,9 +179,14 @@ void TestServer::State::handle(const httplib::Request &req, httplib::Response &r
         }
     }
 
-    if (answer.delay.count() > 0) {
-        std::unique_lock lock(stopMutex);
-        stopSignal.wait_for(lock, answer.delay, [this] { return stopping; });
+    if (answer.delay.count() > 0) pause(answer.delay);
+
+    if (answer.raw) {
+        const int socket = socketOf(req);
+        if (socket < 0) throw std::runtime_error("TestServer: the exchange's socket is gone");
+        writeRaw(socket, answer);
+        res.status = 200; // never reaches the client
+        return;
     }
 
     res.status = answer.status;
