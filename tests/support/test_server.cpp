@@ -114,6 +114,7 @@ struct TestServer::State
     Answer fallback = Answer::json(200, "{}");
     Responder responder;
     QList<Request> requests;
+    int answered = 0;
 
     // Lets the destructor cut a delayed answer short instead of waiting it out.
     std::mutex stopMutex;
@@ -216,6 +217,11 @@ TestServer::TestServer() : m_state(std::make_unique<State>())
     state->server.Patch(anyPath, handler);
     state->server.Delete(anyPath, handler);
     state->server.Options(anyPath, handler);
+    // Called once a response has been written.
+    state->server.set_logger([state](const httplib::Request &, const httplib::Response &) {
+        QMutexLocker lock(&state->mutex);
+        ++state->answered;
+    });
     state->server.set_keep_alive_max_count(1);
     state->server.set_keep_alive_timeout(1);
 
@@ -277,10 +283,17 @@ QList<TestServer::Request> TestServer::requests() const
     return m_state->requests;
 }
 
+int TestServer::answered() const
+{
+    QMutexLocker lock(&m_state->mutex);
+    return m_state->answered;
+}
+
 void TestServer::clear()
 {
     QMutexLocker lock(&m_state->mutex);
     m_state->requests.clear();
+    m_state->answered = 0;
     m_state->queue.clear();
     m_state->fallback = Answer::json(200, "{}");
     m_state->responder = nullptr;

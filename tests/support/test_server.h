@@ -93,6 +93,8 @@ public:
     void setDefault(Answer answer);
     void setResponder(Responder responder); // empty function: none
     QList<Request> requests() const;
+    // How many answers have gone out in full (a dropped or raw one counts once it is over).
+    int answered() const;
     // Forgets recorded requests and queued answers; default and responder back to the start.
     void clear();
 
