@@ -247,10 +247,14 @@ QCoro::Task<Result<QByteArray>> PinnetService::sendOnce(QString endpoint, QByteA
     QObject::connect(whole, &QTimer::timeout, raw, [stop] { stop(Cut::timedOut); });
     whole->start(m_whole);
 
+    // Both what arrives and what it unpacks to (a gzip body is counted after inflating).
     QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
                      [stop](qint64 received, qint64 total) {
                          if (received > kMaxBodyBytes || total > kMaxBodyBytes) stop(Cut::tooLong);
                      });
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, stop] {
+        if (raw->bytesAvailable() > kMaxBodyBytes) stop(Cut::tooLong);
+    });
 
     co_await raw;
     whole->stop();

@@ -12,6 +12,8 @@
 #include <QCoroSignal>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -176,6 +178,9 @@ private Q_SLOTS:
     void cleanup()
     {
         m_gate.open(); // never leave a server thread waiting
+        // A poll a test started and left running must not reach the next test's server,
+        // which may get the same port.
+        QTRY_VERIFY(m_service.session().findChildren<QNetworkReply *>().isEmpty());
         m_server.reset();
     }
 
