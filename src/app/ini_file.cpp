@@ -6,9 +6,11 @@ namespace pinnet::ini {
 
 namespace {
 
+// What surrounds a key or a value without being part of it; a carriage return is what is
+// left of a line ending from another system.
 bool isBlank(QChar c)
 {
-    return c == u' ' || c == u'\t';
+    return c == u' ' || c == u'\t' || c == u'\r';
 }
 
 QStringView trimmedBlanks(QStringView text)
@@ -59,6 +61,7 @@ Line classify(QStringView text)
     return line;
 }
 
+// The lines as they are, carriage returns included, so that a rewrite leaves them be.
 QList<QStringView> splitLines(const QString &text)
 {
     QList<QStringView> lines;
@@ -66,9 +69,7 @@ QList<QStringView> splitLines(const QString &text)
     while (start < text.size()) {
         qsizetype end = text.indexOf(u'\n', start);
         if (end < 0) end = text.size();
-        QStringView line = QStringView(text).sliced(start, end - start);
-        if (line.endsWith(u'\r')) line.chop(1);
-        lines.append(line);
+        lines.append(QStringView(text).sliced(start, end - start));
         start = end + 1;
     }
     return lines;

@@ -260,6 +260,22 @@ private Q_SLOTS:
         QCOMPARE(settings.value(Keys::refreshMinutes), 5);
     }
 
+    // Found by fuzzing: a rewrite took a carriage return off every other line each time.
+    void writingKeepsLineEndings()
+    {
+        QDir().mkpath(m_config->path() + QStringLiteral("/pinnet"));
+        const QByteArray before = "[General]\r\nmenuBarAmbient=focus\r\r\nrefreshMinutes=5\r\n";
+        writeFromOutside(path(), before, false);
+        Settings settings(path());
+        settings.setValue(Keys::endpointURL, QStringLiteral("https://h.example"));
+        settings.setValue(Keys::endpointURL, QStringLiteral("https://h.example/v2"));
+        QFile file(path());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before + "endpointURL=https://h.example/v2\n");
+        QCOMPARE(settings.value(Keys::menuBarAmbient), QStringLiteral("focus"));
+        QCOMPARE(settings.value(Keys::refreshMinutes), 5);
+    }
+
     // Inside one process QSettings hands back what was stored (a bool, an int) rather
     // than text: the typed reads must agree with what the file will say.
     void writesReadBackTyped()
