@@ -82,6 +82,7 @@ enum class Fault {
     unsafeLinks,    // file: and javascript: links from the server
     noSecretService,
     lockedKeyring,
+    silentKeyring, // locked, and its daemon stopped: a call waits as for a password prompt
 };
 
 // A private session bus with nothing to activate on it, as a desktop without a Secret
@@ -226,8 +227,9 @@ class FaultMatrixTest : public QObject
         return out;
     }
 
-    void keyringRow(bool locked, const QString &message)
+    void keyringRow(Fault kind, const QString &message)
     {
+        const bool locked = kind != Fault::noSecretService;
         QTemporaryDir folder;
         QVERIFY(folder.isValid());
         PrivateBus bus(folder.path());
@@ -281,14 +283,22 @@ class FaultMatrixTest : public QObject
                      QStringLiteral("array:objpath:/org/freedesktop/secrets/aliases/default")}),
                 0);
         }
+        if (kind == Fault::silentKeyring) ::kill(pid_t(keyring.processId()), SIGSTOP);
         const QMap<QString, QString> out = runChild(bus.address(), folder.path());
+        if (kind == Fault::silentKeyring) ::kill(pid_t(keyring.processId()), SIGCONT);
         keyring.kill();
         keyring.waitForFinished();
 
+        qInfo().noquote() << "the program on its own bus:" << out.value("finished") << "finished,"
+                          << out.value("beats") << "beats," << out.value("message");
         QVERIFY2(out.contains(QStringLiteral("beats")), "the program froze");
         // The main thread went on while the keyring was asked, and after.
         QVERIFY(out.value(QStringLiteral("beats")).toInt() >= 20);
-        if (!locked) {
+        if (kind == Fault::silentKeyring) {
+            // Still waiting for the keyring after a hundred beats, and never frozen.
+            QCOMPARE(out.value(QStringLiteral("finished")), QStringLiteral("0"));
+            QVERIFY(out.value(QStringLiteral("beats")).toInt() >= 120);
+        } else if (!locked) {
             QCOMPARE(out.value(QStringLiteral("finished")), QStringLiteral("1"));
             QCOMPARE(out.value(QStringLiteral("message")), message);
             QCOMPARE(out.value(QStringLiteral("requests")), QStringLiteral("0"));
@@ -412,6 +422,8 @@ private Q_SLOTS:
                                            << kNotConfigured << QString() << QString();
         QTest::newRow("locked keyring") << int(Fault::lockedKeyring) << Answer() << 0
                                         << kNotConfigured << QString() << QString();
+        QTest::newRow("keyring that does not answer")
+            << int(Fault::silentKeyring) << Answer() << 0 << QString("") << QString() << QString();
     }
 
     void userSeesWhatHappened()
@@ -425,8 +437,9 @@ private Q_SLOTS:
         const Fault kind = Fault(fault);
 
         // Checked in a program of their own, on a session bus of their own.
-        if (kind == Fault::noSecretService || kind == Fault::lockedKeyring) {
-            keyringRow(kind == Fault::lockedKeyring, message);
+        if (kind == Fault::noSecretService || kind == Fault::lockedKeyring ||
+            kind == Fault::silentKeyring) {
+            keyringRow(kind, message);
             return;
         }
 
@@ -519,6 +532,7 @@ private Q_SLOTS:
         }
         case Fault::noSecretService:
         case Fault::lockedKeyring:
+        case Fault::silentKeyring:
             break;
         }
 
