@@ -274,6 +274,12 @@ QCoro::Task<Result<QByteArray>> PinnetService::sendOnce(QString endpoint, QByteA
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
     if (!isStatusError(reply->error(), status)) {
+        // Where Qt would have sent the request again, the connection broke before the
+        // answer (closed, or answered with something that is not HTTP); Qt's text for that
+        // is "Unknown error".
+        if (reply->error() == QNetworkReply::ContentReSendError)
+            co_return PinnetError::networkError(
+                QCoreApplication::translate("QHttp", "Connection closed"));
         // Qt's own inactivity limit cancels the reply too.
         if (reply->error() == QNetworkReply::OperationCanceledError)
             co_return PinnetError::networkError(

@@ -251,7 +251,7 @@ private Q_SLOTS:
         const Result<Briefing> outcome = test::wait(service().fetchBriefing(endpoint()));
         QVERIFY(!outcome.ok());
         QCOMPARE(outcome.error().kind(), PinnetError::Kind::networkError);
-        QVERIFY(!outcome.error().errorDescription().isEmpty());
+        QCOMPARE(outcome.error().errorDescription(), QStringLiteral("Connection closed"));
         QCOMPARE(m_server->requests().size(), 3);
         QCOMPARE(m_pauses.size(), 2);
     }
