@@ -68,6 +68,14 @@ int main(int argc, char **argv)
     QCoreApplication::processEvents(); // the replies' deferred deletes
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const long atEnd = residentKb();
+#ifdef __SANITIZE_ADDRESS__
+    // AddressSanitizer holds freed memory back in quarantine: here only its leak check at
+    // exit counts.
+    std::printf("poll soak: %d polls (%d requests) under AddressSanitizer; resident memory is "
+                "no measure here, the leak check at exit is\n",
+                polls, served);
+    return state.lastGood() ? 0 : 1;
+#endif
     std::printf("poll soak: %d polls (%d requests), resident %ld kB after 100, %ld kB after "
                 "%d: %+ld kB\n",
                 polls, served, afterHundred, atEnd, polls, atEnd - afterHundred);
