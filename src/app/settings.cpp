@@ -1,11 +1,13 @@
 #include "settings.h"
 
+#include "ini_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QRegularExpression>
-#include <QSettings>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <algorithm>
 #include <limits>
@@ -71,16 +73,10 @@ KeySignal signalOf(Setting key)
     return &Settings::collapsedSpendingChanged;
 }
 
-// A value comes back as what was stored while this process's QSettings cache holds
-// it, and as text once it has been read from the file: both must read the same.
-std::optional<bool> asBool(const QVariant &v)
+std::optional<bool> asBool(const QString &s)
 {
-    if (v.typeId() == QMetaType::Bool) return v.toBool();
-    if (v.typeId() == QMetaType::QString) {
-        const QString s = v.toString();
-        if (s == QLatin1String("true")) return true;
-        if (s == QLatin1String("false")) return false;
-    }
+    if (s == QLatin1String("true")) return true;
+    if (s == QLatin1String("false")) return false;
     return std::nullopt;
 }
 
@@ -90,50 +86,31 @@ int clampToInt(qlonglong n)
         std::clamp<qlonglong>(n, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-std::optional<int> asInt(const QVariant &v)
+std::optional<int> asInt(const QString &s)
 {
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::Short:
-    case QMetaType::LongLong:
-        return clampToInt(v.toLongLong());
-    case QMetaType::UInt:
-    case QMetaType::UShort:
-    case QMetaType::ULongLong:
-        return v.toULongLong() > static_cast<qulonglong>(std::numeric_limits<int>::max())
-                   ? std::numeric_limits<int>::max()
-                   : v.toInt();
-    case QMetaType::QString: {
-        static const QRegularExpression digits(QStringLiteral("^-?[0-9]+$"));
-        const QString s = v.toString();
-        if (!digits.match(s).hasMatch()) return std::nullopt;
-        bool ok = false;
-        const qlonglong n = s.toLongLong(&ok);
-        if (!ok) // more digits than 64 bits hold: still an integer, just a huge one
-            return s.startsWith(QLatin1Char('-')) ? std::numeric_limits<int>::min()
-                                                  : std::numeric_limits<int>::max();
-        return clampToInt(n);
-    }
-    default:
-        return std::nullopt;
-    }
+    static const QRegularExpression digits(QStringLiteral("^-?[0-9]+$"));
+    if (!digits.match(s).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const qlonglong n = s.toLongLong(&ok);
+    if (!ok) // more digits than 64 bits hold: still an integer, just a huge one
+        return s.startsWith(QLatin1Char('-')) ? std::numeric_limits<int>::min()
+                                              : std::numeric_limits<int>::max();
+    return clampToInt(n);
 }
 
-std::optional<QString> asString(const QVariant &v)
+QString textOf(bool value)
 {
-    switch (v.typeId()) {
-    case QMetaType::QString:
-        return v.toString();
-    // Scalars stored by this process: the file holds them as this very text.
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-        return v.toString();
-    default:
-        return std::nullopt;
-    }
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString textOf(int value)
+{
+    return QString::number(value);
+}
+
+QString textOf(const QString &value)
+{
+    return value;
 }
 
 } // namespace
@@ -168,39 +145,43 @@ const char *Settings::name(Setting key)
     return withKey(key, [](const auto &k) { return k.name; });
 }
 
-QVariant Settings::readRaw(const char *name) const
+std::optional<QString> Settings::readRaw(const char *name) const
 {
-    // A fresh QSettings re-reads the file when another process has changed it.
-    QSettings settings(m_path, QSettings::IniFormat);
-    return settings.value(QString::fromLatin1(name));
+    // Read afresh every time: another process may have changed the file a moment ago.
+    return ini::value(contents(), QString::fromLatin1(name));
 }
 
-void Settings::writeRaw(const char *name, const QVariant &value)
+void Settings::writeRaw(const char *name, const QString &value)
 {
-    QSettings settings(m_path, QSettings::IniFormat);
-    settings.setValue(QString::fromLatin1(name), value);
-    settings.sync();
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    const QByteArray updated = ini::withValue(contents(), QString::fromLatin1(name), value);
+    // A new file renamed over the old one: a reader never sees half a file.
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly)) return;
+    file.write(updated);
+    file.commit();
 }
 
 bool Settings::contains(Setting key) const
 {
-    return readRaw(name(key)).isValid();
+    return readRaw(name(key)).has_value();
 }
 
 template <typename T> T Settings::value(const SettingKey<T> &key) const
 {
-    const QVariant stored = readRaw(key.name);
+    const std::optional<QString> stored = readRaw(key.name);
+    if (!stored) return key.defaultValue;
     if constexpr (std::is_same_v<T, bool>)
-        return asBool(stored).value_or(key.defaultValue);
+        return asBool(*stored).value_or(key.defaultValue);
     else if constexpr (std::is_same_v<T, int>)
-        return asInt(stored).value_or(key.defaultValue);
+        return asInt(*stored).value_or(key.defaultValue);
     else
-        return asString(stored).value_or(key.defaultValue);
+        return *stored;
 }
 
 template <typename T> void Settings::setValue(const SettingKey<T> &key, const T &value)
 {
-    writeRaw(key.name, QVariant::fromValue(value));
+    writeRaw(key.name, textOf(value));
     m_lastSeen = contents();
     announceChanges();
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 // The persisted settings: one INI file ($XDG_CONFIG_HOME/pinnet/pinnet.conf for the program)
-// holding the keys declared below, each once, with its type and default. Everything reads and
-// writes them through one Settings object, which announces every change of a key, also one
-// written by another process or by hand.
+// holding the keys declared below, each once, with its type and default. A value reads back
+// exactly as written after "key=" (commas and semicolons included; see ini_file.h). Everything
+// reads and writes them through one Settings object, which announces every change of a key, also
+// one written by another process or by hand.
 
 #include <QByteArray>
 #include <QHash>
@@ -11,6 +12,7 @@
 #include <QString>
 #include <QTimer>
 #include <QVariant>
+#include <optional>
 
 class QFileSystemWatcher;
 
@@ -92,8 +94,8 @@ Q_SIGNALS:
     void collapsedSpendingChanged();
 
 private:
-    QVariant readRaw(const char *name) const;
-    void writeRaw(const char *name, const QVariant &value);
+    std::optional<QString> readRaw(const char *name) const;
+    void writeRaw(const char *name, const QString &value);
     QVariant typedValue(Setting key) const;
     void announceChanges();
     void watch();

@@ -58,7 +58,16 @@ QString currency(double amount, const QLocale &locale)
     QString text;
     if (std::isfinite(amount)) {
         // QLocale rounds halves away from zero; whole units here round half to even.
-        text = locale.toCurrencyString(roundHalfToEven(amount), QString(), 0);
+        const double rounded = roundHalfToEven(amount);
+        const double magnitude = std::fabs(rounded);
+        // Qt writes negative amounts in accounting style, "($1,234)", in several locales:
+        // the magnitude is formatted, and the locale's minus sign goes in front.
+        if (locale.currencySymbol().isEmpty())
+            // The C locale names no currency: the "$" form, in its plain digits.
+            text = QLatin1Char('$') + locale.toString(magnitude, 'f', 0);
+        else
+            text = locale.toCurrencyString(magnitude, QString(), 0);
+        if (!text.isEmpty() && rounded < 0) text.prepend(locale.negativeSign());
     }
     if (text.isEmpty()) text = QLatin1Char('$') + QString::number(clampToInt64(std::round(amount)));
     return text;

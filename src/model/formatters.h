@@ -14,7 +14,8 @@ namespace pinnet {
 namespace Formatters {
 
 QString percent(double value);                  // 0.42 -> "42%", halves away from zero
-QString currency(double amount);                // user's locale, whole units, half to even
+QString currency(double amount);                // user's locale, whole units, half to even,
+                                                // "-$1,234" below zero
 QString time(Instant instant);                  // "9:05 am", local time zone
 QString countdown(Instant target, Instant now); // "now", "12m", "1h5m", "2h", "1d"
 QString relative(Instant instant, Instant now); // "just now", "3m ago", "2h ago", "3d ago"

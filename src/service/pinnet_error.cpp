@@ -44,6 +44,11 @@ PinnetError PinnetError::invalidResponse()
     return PinnetError(Kind::invalidResponse, 0, {});
 }
 
+PinnetError PinnetError::invalidToken()
+{
+    return PinnetError(Kind::invalidToken, 0, {});
+}
+
 bool PinnetError::isRetryable() const
 {
     switch (m_kind) {
@@ -73,6 +78,9 @@ QString PinnetError::errorDescription() const
         return QStringLiteral("Token rejected (401)");
     case Kind::invalidResponse:
         return QStringLiteral("Invalid response from server");
+    case Kind::invalidToken:
+        return QStringLiteral("The stored token has a line break in it \u2014 enter it again "
+                              "in Settings");
     }
     return {};
 }

@@ -16,6 +16,7 @@ public:
         invalidURL,
         unauthorized,
         invalidResponse,
+        invalidToken, // the stored token cannot go into a header (a line break, a NUL)
     };
 
     static PinnetError networkError(QString transportDescription);
@@ -25,6 +26,7 @@ public:
     static PinnetError invalidURL();
     static PinnetError unauthorized();
     static PinnetError invalidResponse();
+    static PinnetError invalidToken();
 
     Kind kind() const { return m_kind; }
     int status() const { return m_status; } // serverError only

@@ -15,7 +15,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
-#include <limits>
+#include <cstring>
+#include <memory>
 #include <utility>
 #include <variant>
 
@@ -31,6 +32,36 @@ public:
 
     QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
     bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
+};
+
+// A request body Qt can read only once. When a connection breaks before the answer is in,
+// Qt sends the request again by itself (beneath our own retries, and whatever the method);
+// it does not when the body cannot be read a second time (ContentReSendError), which is
+// the one way Qt offers to turn that off. An empty body works the same.
+class OneShotBody : public QIODevice
+{
+public:
+    OneShotBody(QByteArray data, QObject *parent) : QIODevice(parent), m_data(std::move(data))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_data.size(); }
+    bool reset() override { return false; }
+    bool seek(qint64 pos) override { return pos == QIODevice::pos() && QIODevice::seek(pos); }
+
+protected:
+    qint64 readData(char *data, qint64 max) override
+    {
+        const qint64 n = std::min<qint64>(max, m_data.size() - pos());
+        if (n <= 0) return 0;
+        std::memcpy(data, m_data.constData() + pos(), size_t(n));
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
 };
 
 struct DeleteLater
@@ -133,6 +164,16 @@ QCoro::Task<Result<ActionResult>> PinnetService::perform(PinnetAction action, QS
     co_return decodeActionResult(reply.value());
 }
 
+std::chrono::milliseconds PinnetService::retryPause(int i)
+{
+    if (i < 0) return std::chrono::milliseconds(500);
+    if (i >= 64) return std::chrono::milliseconds(0);
+    // 500 << i fits 64 bits up to i = 54; beyond that the pause is longer than any clock
+    // can count, which is as good as forever.
+    if (i <= 54) return std::chrono::milliseconds(qint64{500} << i);
+    return std::chrono::milliseconds::max();
+}
+
 QCoro::Task<Result<QByteArray>> PinnetService::send(QString endpoint, QByteArray method,
                                                     QByteArray body, int attempts)
 {
@@ -141,12 +182,12 @@ QCoro::Task<Result<QByteArray>> PinnetService::send(QString endpoint, QByteArray
         auto attempt = sendOnce(endpoint, method, body);
         Result<QByteArray> result = co_await attempt;
         if (result || !result.error().isRetryable() || i >= last) co_return result;
-        // 0.5 s after the first failure, then doubling.
-        const qint64 pause = i < 54 ? (qint64{500} << i) : std::numeric_limits<qint64>::max();
+        const std::chrono::milliseconds pause = retryPause(i);
+        if (pause.count() == 0) continue;
         // A copy in this frame: a coroutine lambda's captures live in the callable, which
         // must outlive the pause it starts.
         const Sleeper sleep = m_sleep;
-        auto wait = sleep(std::chrono::milliseconds(pause));
+        auto wait = sleep(pause);
         co_await wait;
     }
 }
@@ -158,6 +199,11 @@ QCoro::Task<Result<QByteArray>> PinnetService::sendOnce(QString endpoint, QByteA
     auto lookup = m_tokens.getToken();
     const std::optional<QString> token = co_await lookup;
     if (!token) co_return PinnetError::notConfigured();
+    // A line break in a header value would end the header and start one of the sender's
+    // choosing; such a token is never sent.
+    if (token->contains(QLatin1Char('\r')) || token->contains(QLatin1Char('\n')) ||
+        token->contains(QChar(u'\0')))
+        co_return PinnetError::invalidToken();
 
     const QString text = endpoint.trimmed();
     const QUrl url(text, QUrl::StrictMode);
@@ -174,27 +220,67 @@ QCoro::Task<Result<QByteArray>> PinnetService::sendOnce(QString endpoint, QByteA
                          QNetworkRequest::SameOriginRedirectPolicy);
     request.setTransferTimeout(static_cast<int>(m_withoutData.count()));
 
-    std::unique_ptr<QNetworkReply, DeleteLater> reply;
-    if (method == "GET" && body.isEmpty())
-        reply.reset(m_session->get(request));
-    else
-        reply.reset(m_session->sendCustomRequest(request, method, body));
+    // Every request, GET too, carries a body Qt can read only once (see OneShotBody), so
+    // one exchange is one request. Qt then writes "Content-Length: 0" on a GET.
+    auto *once = new OneShotBody(body, nullptr);
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(
+        m_session->sendCustomRequest(request, method, once));
+    once->setParent(reply.get());
 
-    // The whole exchange is bounded too, not just each silence within it.
-    QTimer whole;
-    whole.setSingleShot(true);
-    QObject::connect(&whole, &QTimer::timeout, reply.get(), &QNetworkReply::abort);
-    whole.start(m_whole);
+    // What ended the exchange early, when we did.
+    enum class Cut { none, timedOut, tooLong };
+    auto cut = std::make_shared<Cut>(Cut::none);
+    QNetworkReply *raw = reply.get();
+    const auto stop = [raw, cut](Cut why) {
+        if (*cut != Cut::none) return;
+        *cut = why;
+        raw->abort();
+    };
 
-    co_await reply.get();
-    whole.stop();
+    // The whole exchange is bounded too, not just each silence within it, and to the
+    // millisecond: a coarse timer may fire seconds late. A child of the reply, so it goes
+    // with it.
+    auto *whole = new QTimer(raw);
+    whole->setObjectName(QStringLiteral("wholeExchangeLimit"));
+    whole->setSingleShot(true);
+    whole->setTimerType(Qt::PreciseTimer);
+    QObject::connect(whole, &QTimer::timeout, raw, [stop] { stop(Cut::timedOut); });
+    whole->start(m_whole);
+
+    // Both what arrives and what it unpacks to (a gzip body is counted after inflating).
+    QObject::connect(raw, &QNetworkReply::downloadProgress, raw,
+                     [stop](qint64 received, qint64 total) {
+                         if (received > kMaxBodyBytes || total > kMaxBodyBytes) stop(Cut::tooLong);
+                     });
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, stop] {
+        if (raw->bytesAvailable() > kMaxBodyBytes) stop(Cut::tooLong);
+    });
+
+    co_await raw;
+    whole->stop();
+
+    switch (*cut) {
+    case Cut::none:
+        break;
+    case Cut::timedOut:
+        // Qt words an abort as "Operation canceled", which reads as if the user had
+        // stopped it. Say what happened instead, in Qt's own (translated) words.
+        co_return PinnetError::networkError(
+            QCoreApplication::translate("QAbstractSocket", "Socket operation timed out"));
+    case Cut::tooLong:
+        co_return PinnetError::invalidResponse();
+    }
 
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
     if (!isStatusError(reply->error(), status)) {
-        // Nothing but the two time limits cancels a reply, and Qt words both as "Operation
-        // canceled", which reads as if the user had stopped it. Say what happened instead,
-        // in Qt's own (translated) words.
+        // Where Qt would have sent the request again, the connection broke before the
+        // answer (closed, or answered with something that is not HTTP); Qt's text for that
+        // is "Unknown error".
+        if (reply->error() == QNetworkReply::ContentReSendError)
+            co_return PinnetError::networkError(
+                QCoreApplication::translate("QHttp", "Connection closed"));
+        // Qt's own inactivity limit cancels the reply too.
         if (reply->error() == QNetworkReply::OperationCanceledError)
             co_return PinnetError::networkError(
                 QCoreApplication::translate("QAbstractSocket", "Socket operation timed out"));

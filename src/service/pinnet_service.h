@@ -50,6 +50,17 @@ public:
     std::chrono::milliseconds withoutDataLimit() const { return m_withoutData; }
     std::chrono::milliseconds wholeExchangeLimit() const { return m_whole; }
 
+    // A reply body longer than this is refused (invalidResponse) as soon as it shows, so a
+    // runaway server cannot fill memory. A real briefing is a few kilobytes.
+    static constexpr qint64 kMaxBodyBytes = 1 << 20;
+
+    // The pause before retrying after failed attempt `i` (0-based): 0.5 s doubled per
+    // attempt, as long as milliseconds can hold it; none from the 64th attempt on.
+    static std::chrono::milliseconds retryPause(int i);
+
+    // The HTTP session every exchange goes through; each reply in flight is its child.
+    const QNetworkAccessManager &session() const { return *m_session; }
+
 private:
     QCoro::Task<Result<QByteArray>> send(QString endpoint, QByteArray method, QByteArray body,
                                          int attempts);

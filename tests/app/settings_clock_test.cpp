@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,7 +92,8 @@ private Q_SLOTS:
         QTest::newRow("bool empty") << notify << QByteArray("") << QVariant(true);
         QTest::newRow("int") << minutes << QByteArray("30") << QVariant(30);
         QTest::newRow("int negative") << minutes << QByteArray("-5") << QVariant(-5);
-        QTest::newRow("int with unit") << minutes << QByteArray("10m") << QVariant(10);
+        // Read by its leading digits, "15m" would be 15, not the default.
+        QTest::newRow("int with unit") << minutes << QByteArray("15m") << QVariant(10);
         QTest::newRow("int plus sign") << minutes << QByteArray("+5") << QVariant(10);
         QTest::newRow("int fraction") << minutes << QByteArray("5.0") << QVariant(10);
         QTest::newRow("int exponent") << minutes << QByteArray("1e3") << QVariant(10);
@@ -104,8 +106,11 @@ private Q_SLOTS:
             << minutes << QByteArray("-9999999999") << QVariant(std::numeric_limits<int>::min());
         QTest::newRow("text") << ambient << QByteArray("focus")
                               << QVariant(QStringLiteral("focus"));
-        QTest::newRow("text list")
-            << ambient << QByteArray("focus, chores") << QVariant(QStringLiteral("habits"));
+        // A comma is part of a text, as in an endpoint's query.
+        QTest::newRow("text with a comma")
+            << ambient << QByteArray("focus, chores") << QVariant(QStringLiteral("focus, chores"));
+        QTest::newRow("text quoted")
+            << ambient << QByteArray("\"chores\"") << QVariant(QStringLiteral("chores"));
     }
 
     void wrongTypeReadsAsDefault()
@@ -136,6 +141,139 @@ private Q_SLOTS:
             QCOMPARE(AppStorageBacked<QString>(settings, Keys::menuBarAmbient).wrappedValue(),
                      expected.toString());
         }
+    }
+
+    // The endpoint as a person types it into the file.
+    void handWrittenEndpointReadsAsWritten_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("endpoint"); // null: absent
+
+        const QString list = QStringLiteral("https://h.example/api?a=1,2");
+        QTest::newRow("comma") << QByteArray("[General]\nendpointURL=https://h.example/api?a=1,2\n")
+                               << list;
+        QTest::newRow("semicolon")
+            << QByteArray("[General]\nendpointURL=https://h.example/api;v=1\n")
+            << QStringLiteral("https://h.example/api;v=1");
+        QTest::newRow("hash and equals")
+            << QByteArray("[General]\nendpointURL=https://h.example/api?k=v#today\n")
+            << QStringLiteral("https://h.example/api?k=v#today");
+        QTest::newRow("spaces around")
+            << QByteArray("[General]\n  endpointURL =  https://h.example/api \t\n")
+            << QStringLiteral("https://h.example/api");
+        QTest::newRow("quoted, as QSettings writes")
+            << QByteArray("[General]\nendpointURL=\"https://h.example/api?a=1,2\"\n") << list;
+        QTest::newRow("quoted with escapes")
+            << QByteArray("[General]\nendpointURL=\" https://h.example/\\\"x\\\" \\n\"\n")
+            << QStringLiteral(" https://h.example/\"x\" \n");
+        QTest::newRow("no section line") << QByteArray("endpointURL=https://h.example/api,v2\n")
+                                         << QStringLiteral("https://h.example/api,v2");
+        QTest::newRow("CRLF") << QByteArray("[General]\r\nendpointURL=https://h.example/a;b\r\n")
+                              << QStringLiteral("https://h.example/a;b");
+        QTest::newRow("other section and comments")
+            << QByteArray("; endpointURL=https://commented.example\n[Other]\n"
+                          "endpointURL=https://other.example\n[General]\n"
+                          "# endpointURL=https://hashed.example\nendpointURL=https://h.example\n")
+            << QStringLiteral("https://h.example");
+        QTest::newRow("last one wins") << QByteArray("[General]\nendpointURL=https://old.example\n"
+                                                     "endpointURL=https://new.example\n")
+                                       << QStringLiteral("https://new.example");
+        QTest::newRow("only elsewhere")
+            << QByteArray("[Other]\nendpointURL=https://other.example\n") << QString();
+    }
+
+    void handWrittenEndpointReadsAsWritten()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, endpoint);
+        QDir().mkpath(m_config->path() + QStringLiteral("/pinnet"));
+        writeFromOutside(path(), file, false);
+        const Settings settings(path());
+        QCOMPARE(settings.contains(Setting::endpointURL), !endpoint.isNull());
+        QCOMPARE(settings.value(Keys::endpointURL), endpoint.isNull() ? QString() : endpoint);
+    }
+
+    // What the program writes: plain where that is unambiguous, quoted the way QSettings
+    // quotes where it is not, so that QSettings, a person and we all read the same value.
+    void ownWritesStayReadable_data()
+    {
+        QTest::addColumn<QString>("endpoint");
+        QTest::addColumn<QByteArray>("line");
+
+        QTest::newRow("plain") << QStringLiteral("https://h.example/api?a=1&b=2")
+                               << QByteArray("endpointURL=https://h.example/api?a=1&b=2");
+        QTest::newRow("comma") << QStringLiteral("https://h.example/api?a=1,2")
+                               << QByteArray("endpointURL=\"https://h.example/api?a=1,2\"");
+        QTest::newRow("semicolon") << QStringLiteral("https://h.example/api;v=1")
+                                   << QByteArray("endpointURL=\"https://h.example/api;v=1\"");
+        QTest::newRow("spaces and a line break")
+            << QStringLiteral(" https://h.example/api \n")
+            << QByteArray("endpointURL=\" https://h.example/api \\n\"");
+        QTest::newRow("quote and backslash")
+            << QStringLiteral("\"C:\\x\"") << QByteArray("endpointURL=\"\\\"C:\\\\x\\\"\"");
+        QTest::newRow("control character before a hex digit")
+            << QStringLiteral("a\x01"
+                              "b")
+            << QByteArray("endpointURL=\"a\\x1\\x62\"");
+        QTest::newRow("unicode") << QStringLiteral("https://bücher.example/✓")
+                                 << QStringLiteral("endpointURL=https://bücher.example/✓").toUtf8();
+        QTest::newRow("empty") << QString() << QByteArray("endpointURL=");
+    }
+
+    void ownWritesStayReadable()
+    {
+        QFETCH(QString, endpoint);
+        QFETCH(QByteArray, line);
+        Settings settings(path());
+        settings.setValue(Keys::endpointURL, endpoint);
+        QCOMPARE(settings.value(Keys::endpointURL), endpoint);
+
+        QFile file(path());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QCOMPARE(lines.value(0), QByteArray("[General]"));
+        QVERIFY2(lines.contains(line), lines.join('|').constData());
+
+        const QSettings qsettings(path(), QSettings::IniFormat);
+        QCOMPARE(qsettings.value(QStringLiteral("endpointURL")).toString(), endpoint);
+    }
+
+    // A hand-kept file keeps its notes, its order and its other sections when we write.
+    void writingKeepsTheRestOfTheFile()
+    {
+        QDir().mkpath(m_config->path() + QStringLiteral("/pinnet"));
+        const QByteArray before =
+            "; my server, see notes.txt\n[General]\nrefreshMinutes=5\n"
+            "endpointURL=https://old.example\nendpointURL=https://dup.example\n"
+            "\n[Window]\nendpointURL=https://not-ours.example\n";
+        writeFromOutside(path(), before, false);
+        Settings settings(path());
+        settings.setValue(Keys::endpointURL, QStringLiteral("https://new.example"));
+        settings.setValue(Keys::menuBarAmbient, QStringLiteral("focus"));
+
+        QFile file(path());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("; my server, see notes.txt\n[General]\n"
+                                            "refreshMinutes=5\nendpointURL=https://new.example\n"
+                                            "menuBarAmbient=focus\n\n[Window]\n"
+                                            "endpointURL=https://not-ours.example\n"));
+        QCOMPARE(settings.value(Keys::refreshMinutes), 5);
+    }
+
+    // Found by fuzzing: a rewrite took a carriage return off every other line each time.
+    void writingKeepsLineEndings()
+    {
+        QDir().mkpath(m_config->path() + QStringLiteral("/pinnet"));
+        const QByteArray before = "[General]\r\nmenuBarAmbient=focus\r\r\nrefreshMinutes=5\r\n";
+        writeFromOutside(path(), before, false);
+        Settings settings(path());
+        settings.setValue(Keys::endpointURL, QStringLiteral("https://h.example"));
+        settings.setValue(Keys::endpointURL, QStringLiteral("https://h.example/v2"));
+        QFile file(path());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before + "endpointURL=https://h.example/v2\n");
+        QCOMPARE(settings.value(Keys::menuBarAmbient), QStringLiteral("focus"));
+        QCOMPARE(settings.value(Keys::refreshMinutes), 5);
     }
 
     // Inside one process QSettings hands back what was stored (a bool, an int) rather

@@ -12,6 +12,8 @@
 #include <QCoroSignal>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -93,8 +95,19 @@ Q_SIGNALS:
 class RecordingSink : public BriefingSink
 {
 public:
-    void scheduleUpcoming(const Briefing &briefing) override { dates.append(briefing.date); }
+    void scheduleUpcoming(const Briefing &briefing) override
+    {
+        dates.append(briefing.date);
+        if (state) {
+            // What the state shows at the moment of the hand-over.
+            loadedWhenHandedOver.append(state->state() == LoadState::loaded(briefing) &&
+                                        state->lastGood() == briefing &&
+                                        state->lastUpdated().has_value());
+        }
+    }
     QStringList dates;
+    const AppState *state = nullptr;
+    QList<bool> loadedWhenHandedOver;
 };
 
 QCoro::Task<> discard(QCoro::Task<bool> task)
@@ -165,6 +178,9 @@ private Q_SLOTS:
     void cleanup()
     {
         m_gate.open(); // never leave a server thread waiting
+        // A poll a test started and left running must not reach the next test's server,
+        // which may get the same port.
+        QTRY_VERIFY(m_service.session().findChildren<QNetworkReply *>().isEmpty());
         m_server.reset();
     }
 
@@ -269,6 +285,58 @@ private Q_SLOTS:
         QCOMPARE(dateOf(state), QStringLiteral("day"));
         QCOMPARE(state.lastUpdated(), updated);
         QCOMPARE(count("GET"), 1);
+    }
+
+    // The reminders are planned from a briefing the state already shows.
+    void briefingIsHandedOnOnlyOnceItIsLoaded()
+    {
+        AppState state(services(), quiet());
+        RecordingSink sink;
+        sink.state = &state;
+        state.setBriefingSink(&sink);
+        m_server->setDefault(Answer::json(200, briefingJson(QStringLiteral("one"))));
+        test::wait(state.refresh());
+        m_server->setDefault(Answer::json(503));
+        test::wait(state.refresh()); // a failure hands nothing on
+        m_server->setDefault(Answer::json(200, briefingJson(QStringLiteral("two"))));
+        test::wait(state.refresh());
+        QCOMPARE(sink.dates, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+        QCOMPARE(sink.loadedWhenHandedOver, (QList<bool>{true, true}));
+    }
+
+    // Write actions check nothing themselves: the client's own refusal is what the panel's
+    // banner shows, and nothing is sent.
+    void actionsWhileNotConfigured_data()
+    {
+        QTest::addColumn<bool>("withToken");
+        QTest::addColumn<QString>("endpointText");
+        QTest::newRow("no token") << false << QString(); // the server's endpoint
+        QTest::newRow("no token, blank endpoint") << false << QStringLiteral("  ");
+    }
+
+    void actionsWhileNotConfigured()
+    {
+        QFETCH(bool, withToken);
+        QFETCH(QString, endpointText);
+        if (!withToken) m_tokens.stored.reset();
+        if (!endpointText.isNull()) m_settings->setValue(Keys::endpointURL, endpointText);
+        AppState state(services(), quiet());
+        const QString message = QStringLiteral("Endpoint URL or token not set");
+
+        QCOMPARE(test::wait(state.perform(PinnetAction::habitToggle(QStringLiteral("h1")),
+                                          QStringLiteral("habit:h1"))),
+                 false);
+        QCOMPARE(state.actionError(), std::optional(message));
+        QVERIFY(state.pending().isEmpty());
+
+        QCOMPARE(test::wait(state.capture(QStringLiteral("a thought"))), false);
+        QCOMPARE(state.actionError(), std::optional(message));
+
+        test::wait(state.refreshSpending());
+        QCOMPARE(state.actionError(), std::optional(message));
+        QVERIFY(state.pending().isEmpty());
+        QVERIFY(m_sleeps.isEmpty());
+        QVERIFY(m_server->requests().isEmpty());
     }
 
     void writeActionStaysPendingUntilItsRefreshIsIn()
@@ -580,6 +648,26 @@ private Q_SLOTS:
 
         state.reset();
         Q_EMIT wake.woke(); // reaches nobody
+    }
+
+    // The one run on real time: the program's own sleeper makes the first 3 s pause of a
+    // spending re-pull.
+    void realPauseBeforeTheFirstSpendingCheck()
+    {
+        AppState::Options options = quiet();
+        options.sleeper = {}; // the real one
+        AppState state(services(), std::move(options));
+        m_server->setDefault(Answer::json(200, briefingJson(QStringLiteral("before"), 100)));
+        test::wait(state.refresh());
+        m_server->clear();
+        m_server->setResponder([](const Request &r) -> std::optional<Answer> {
+            if (r.method == "POST") return Answer::json(200, R"({"queued":true})");
+            return Answer::json(200, briefingJson(QStringLiteral("after"), 200));
+        });
+        test::wait(state.refreshSpending());
+        QCOMPARE(count("GET"), 1);
+        QCOMPARE(state.lastGood()->spending->generatedAt, 200.0);
+        QVERIFY(state.pending().isEmpty());
     }
 
     void destroyedMidFlight_data()

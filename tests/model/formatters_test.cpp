@@ -95,10 +95,22 @@ void TestFormatters::currencyInLocale_data()
     QTest::newRow("us zero") << us << 0.0 << "$0";
     QTest::newRow("us no minus zero") << us << -0.4 << "$0";
     QTest::newRow("us millions") << us << 1234567.5 << "$1,234,568";
+    // Refunds and negative buckets: a minus sign, never accounting brackets.
+    QTest::newRow("us negative") << us << -1234.0 << "-$1,234";
+    QTest::newRow("us negative half to even, down") << us << -1234.5 << "-$1,234";
+    QTest::newRow("us negative half to even, up") << us << -1235.5 << "-$1,236";
+    QTest::newRow("us negative half to zero") << us << -0.5 << "$0";
 
     // The locale's own symbol, grouping and placement.
     const QLocale de(QLocale::German, QLocale::Germany);
     QTest::newRow("de") << de << 1234.5 << QString::fromUtf8("1.234\u00a0€");
+    QTest::newRow("de negative") << de << -1234.5 << QString::fromUtf8("-1.234\u00a0€");
+
+    // The C locale has no currency of its own: the "$" form, in whole units as everywhere.
+    const QLocale c = QLocale::c();
+    QTest::newRow("C") << c << 1234.5 << "$1234";
+    QTest::newRow("C up") << c << 1235.5 << "$1236";
+    QTest::newRow("C negative") << c << -1234.4 << "-$1234";
 
     // Nothing a formatter can write: "$" and the amount clamped to 64 bits.
     QTest::newRow("NaN") << us << kNaN << "$0";

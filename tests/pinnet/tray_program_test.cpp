@@ -269,14 +269,27 @@ void TrayProgramTest::labelFollowsTheDay()
         QCOMPARE(body, step.tip);
     }
 
-    // A briefing arrived, then the server fails again: the label keeps working from it.
+    // A briefing arrived, then the server fails again: the label keeps working from it, and
+    // keeps following the ambient choice, where a state that lost it would show the error
+    // icon and no text.
     m_server.setDefault(TestServer::Answer::json(503));
     const qsizetype before = m_server.requests().size();
     clickMenu(QStringLiteral("Refresh"));
-    // Three exchanges (two retries), then the failure lands in the state.
+    // Three exchanges (two retries), all answered, then the failure lands in the state.
     QTRY_COMPARE_WITH_TIMEOUT(m_server.requests().size(), before + 3, 10000);
-    QTest::qWait(200);
-    QCOMPARE(itemProperties().value("XAyatanaLabel").toString(), QStringLiteral("3/5"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_server.answered() >= before + 3, 10000);
+    const QList<QPair<QString, QString>> afterwards{
+        {QStringLiteral("chores"), QStringLiteral("4")},
+        {QStringLiteral("focus"), QStringLiteral("42%")},
+        {QStringLiteral("habits"), QStringLiteral("3/5")},
+    };
+    for (const auto &[ambient, label] : afterwards) {
+        setAmbient(ambient);
+        QTRY_COMPARE_WITH_TIMEOUT(itemProperties().value("XAyatanaLabel").toString(), label, 10000);
+        QVERIFY(itemProperties().value("IconName").toString() !=
+                QStringLiteral("pinnet-calendar-badge-exclamationmark-symbolic"));
+    }
+    QCOMPARE(m_server.requests().size(), before + 3); // and nothing more was sent
 }
 
 QTEST_GUILESS_MAIN(TrayProgramTest)

@@ -8,8 +8,14 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 using namespace pinnet;
 using test::TestServer;
@@ -18,6 +24,7 @@ using Answer = TestServer::Answer;
 
 Q_DECLARE_METATYPE(QList<pinnet::test::TestServer::Answer>)
 Q_DECLARE_METATYPE(pinnet::ActionResult)
+Q_DECLARE_METATYPE(pinnet::test::TestServer::Answer)
 
 namespace {
 
@@ -150,6 +157,9 @@ private Q_SLOTS:
         QTest::newRow("dropped x3")
             << QList<Answer>{Answer::dropped(), Answer::dropped(), Answer::dropped()} << network
             << QString() << ActionResult{} << 3 << QList<int>{500, 1000};
+        QTest::newRow("closed without answer x3")
+            << QList<Answer>{Answer::closed(), Answer::closed(), Answer::closed()} << network
+            << QString() << ActionResult{} << 3 << QList<int>{500, 1000};
         QTest::newRow("dropped then 200")
             << QList<Answer>{Answer::dropped(), Answer::json(200, R"({"ok":true})")} << kSuccess
             << QString() << ActionResult{true, std::nullopt, std::nullopt} << 2 << QList<int>{500};
@@ -203,6 +213,9 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("body");
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("html") << QByteArray("<html></html>");
+        // Valid, but past the size any briefing has: refused, not read into memory.
+        QTest::newRow("over a megabyte")
+            << kMinimalBriefing + QByteArray(PinnetService::kMaxBodyBytes, ' ');
         QTest::newRow("missing focus")
             << QByteArray(R"({"date":"d","generatedAt":1,"eventsToday":[],
             "chores":{"count":0,"top":[]},"habits":{"done":0,"total":0,"items":[]}})");
@@ -217,6 +230,30 @@ private Q_SLOTS:
         QCOMPARE(outcome.error().errorDescription(),
                  QStringLiteral("Invalid response from server"));
         QCOMPARE(m_server->requests().size(), 1); // not retried
+    }
+
+    // Qt resends a GET on a connection that broke before the answer by itself; one fetch
+    // still makes at most three requests in all.
+    void brokenExchangesAreNotResentBeneathTheRetries_data()
+    {
+        QTest::addColumn<Answer>("answer");
+        QTest::newRow("closed without answer") << Answer::closed();
+        QTest::newRow("not HTTP") << Answer::rawBytes("SSH-2.0-OpenSSH_9.2\r\n");
+        QTest::newRow("cut off in the body")
+            << Answer::rawBytes("HTTP/1.1 200 OK\r\nContent-Length: 900\r\n\r\n{\"date\":");
+        QTest::newRow("headers promise a body") << Answer::dropped();
+    }
+
+    void brokenExchangesAreNotResentBeneathTheRetries()
+    {
+        QFETCH(Answer, answer);
+        m_server->setDefault(answer);
+        const Result<Briefing> outcome = test::wait(service().fetchBriefing(endpoint()));
+        QVERIFY(!outcome.ok());
+        QCOMPARE(outcome.error().kind(), PinnetError::Kind::networkError);
+        QCOMPARE(outcome.error().errorDescription(), QStringLiteral("Connection closed"));
+        QCOMPARE(m_server->requests().size(), 3);
+        QCOMPARE(m_pauses.size(), 2);
     }
 
     void requestsOnTheWire()
@@ -239,6 +276,7 @@ private Q_SLOTS:
         QCOMPARE(get.header("x-api-key"), QByteArray(kToken));
         QCOMPARE(get.header("accept"), QByteArray("application/json"));
         QVERIFY(!get.hasHeader("content-type"));
+        QVERIFY(!get.hasHeader("transfer-encoding"));
         QVERIFY(get.body.isEmpty());
 
         const auto &post = requests[1];
@@ -249,6 +287,125 @@ private Q_SLOTS:
         QCOMPARE(post.header("content-type"), QByteArray("application/json"));
         QCOMPARE(QJsonDocument::fromJson(post.body).object(),
                  QJsonObject({{"type", "habit.toggle"}, {"id", "h1"}}));
+    }
+
+    // A token with a line break would put a header of its own choosing on the request.
+    void tokenThatCannotBeAHeaderIsNotSent_data()
+    {
+        QTest::addColumn<QString>("token");
+        QTest::newRow("CR LF header") << QStringLiteral("abc\r\nX-Injected: yes");
+        QTest::newRow("LF") << QStringLiteral("abc\ndef");
+        QTest::newRow("CR") << QStringLiteral("abc\rdef");
+        QTest::newRow("NUL") << QString::fromUtf16(u"abc\0def", 7);
+    }
+
+    void tokenThatCannotBeAHeaderIsNotSent()
+    {
+        QFETCH(QString, token);
+        m_tokens.stored = token; // as the keyring hands it back: untrimmed
+        m_server->setDefault(Answer::json(200, kMinimalBriefing));
+
+        const Result<Briefing> fetched = test::wait(service().fetchBriefing(endpoint()));
+        QVERIFY(!fetched.ok());
+        QCOMPARE(fetched.error().kind(), PinnetError::Kind::invalidToken);
+        QCOMPARE(fetched.error().errorDescription(),
+                 QStringLiteral("The stored token has a line break in it \u2014 enter it again "
+                                "in Settings"));
+        const Result<ActionResult> performed =
+            test::wait(service().perform(PinnetAction::spendingRefresh(), endpoint()));
+        QVERIFY(!performed.ok());
+        QCOMPARE(performed.error().kind(), PinnetError::Kind::invalidToken);
+        QVERIFY(m_server->requests().isEmpty());
+        QVERIFY(m_pauses.isEmpty()); // not retried
+    }
+
+    // Reply headers that would let an HTTP cache answer the next fetch by itself.
+    void repliesAreNeverReusedFromACache()
+    {
+        Answer cacheable = Answer::json(200, kMinimalBriefing);
+        cacheable.headers = {{"Cache-Control", "public, max-age=3600"},
+                             {"ETag", "\"v1\""},
+                             {"Last-Modified", "Wed, 01 May 2024 08:00:00 GMT"},
+                             {"Expires", "Thu, 01 Jan 2099 00:00:00 GMT"}};
+        m_server->enqueue(cacheable);
+        QByteArray second = kMinimalBriefing;
+        second.replace("2024-05-01", "2024-05-02");
+        m_server->setDefault(Answer::json(200, second));
+
+        QVERIFY(test::wait(service().fetchBriefing(endpoint())).ok());
+        const Result<Briefing> again = test::wait(service().fetchBriefing(endpoint()));
+        QVERIFY2(again.ok(), why(again).constData());
+        QCOMPARE(again.value().date, QStringLiteral("2024-05-02"));
+        const auto requests = m_server->requests();
+        QCOMPARE(requests.size(), 2);
+        QVERIFY(!requests[1].hasHeader("if-none-match"));
+        QVERIFY(!requests[1].hasHeader("if-modified-since"));
+    }
+
+    void retryPauses_data()
+    {
+        QTest::addColumn<int>("attempt");
+        QTest::addColumn<qint64>("pauseMs");
+        QTest::newRow("first") << 0 << qint64(500);
+        QTest::newRow("second") << 1 << qint64(1000);
+        QTest::newRow("third") << 2 << qint64(2000);
+        QTest::newRow("last exact") << 54 << (qint64(500) << 54);
+        QTest::newRow("past 64 bits") << 55 << qint64(std::chrono::milliseconds::max().count());
+        QTest::newRow("63rd") << 63 << qint64(std::chrono::milliseconds::max().count());
+        QTest::newRow("64th: none") << 64 << qint64(0);
+        QTest::newRow("far later: none") << 1000 << qint64(0);
+    }
+
+    void retryPauses()
+    {
+        QFETCH(int, attempt);
+        QFETCH(qint64, pauseMs);
+        QCOMPARE(PinnetService::retryPause(attempt).count(), pauseMs);
+    }
+
+    // The client as the program builds it: its limits on an exchange in flight.
+    void productionLimitsAsApplied()
+    {
+        PinnetService production(m_tokens);
+        QCOMPARE(production.withoutDataLimit(), 15000ms);
+        QCOMPARE(production.wholeExchangeLimit(), 30000ms);
+
+        // Held until the checks are done, however they end.
+        auto hold = std::make_shared<std::atomic<bool>>(true);
+        const auto release = qScopeGuard([hold] { *hold = false; });
+        m_server->setResponder([hold](const TestServer::Request &) -> std::optional<Answer> {
+            while (*hold)
+                std::this_thread::sleep_for(2ms);
+            return Answer::json(200, kMinimalBriefing);
+        });
+        QCoro::Task<Result<Briefing>> fetch = production.fetchBriefing(endpoint());
+        QTRY_COMPARE(m_server->requests().size(), 1);
+
+        const auto replies = production.session().findChildren<QNetworkReply *>();
+        QCOMPARE(replies.size(), 1);
+        QCOMPARE(replies[0]->request().transferTimeout(), 15000);
+        const auto *whole = replies[0]->findChild<QTimer *>(QStringLiteral("wholeExchangeLimit"));
+        QVERIFY(whole);
+        QVERIFY(whole->isActive());
+        QCOMPARE(whole->interval(), 30000);
+        QCOMPARE(whole->timerType(), Qt::PreciseTimer); // given up at 30 s, not later
+        QVERIFY(!production.session().cache());
+
+        *hold = false;
+        const Result<Briefing> outcome = test::wait(std::move(fetch));
+        QVERIFY2(outcome.ok(), why(outcome).constData());
+    }
+
+    // The one run on real time: the pauses of the program's own sleeper.
+    void realPausesBetweenRetries()
+    {
+        PinnetService production(m_tokens);
+        m_server->enqueue(Answer::json(503));
+        m_server->enqueue(Answer::json(502));
+        m_server->setDefault(Answer::json(200, kMinimalBriefing));
+        const Result<Briefing> outcome = test::wait(production.fetchBriefing(endpoint()));
+        QVERIFY2(outcome.ok(), why(outcome).constData());
+        QCOMPARE(m_server->requests().size(), 3);
     }
 
     void tokenIsReadForEveryRequest()

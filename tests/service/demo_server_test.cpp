@@ -106,6 +106,26 @@ private Q_SLOTS:
         if (!m_server.waitForFinished(5000)) m_server.kill();
     }
 
+    // Run first, right after the start: the README promises "Design review · 12m".
+    void firstMeetingIsTwelveMinutesAway()
+    {
+        const Briefing b = briefing();
+        const double now = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+        const auto review =
+            std::find_if(b.eventsToday.begin(), b.eventsToday.end(), [](const BriefEvent &e) {
+                return e.title == QLatin1String("Design review");
+            });
+        QVERIFY(review != b.eventsToday.end() && review->start);
+        QCOMPARE(Formatters::countdown(*review->start, now), QStringLiteral("12m"));
+    }
+
+    void endpointWithATrailingSlash()
+    {
+        const Reply reply = exchange("GET", m_endpoint + QLatin1Char('/'), {});
+        QCOMPARE(reply.status, 200);
+        QVERIFY(std::holds_alternative<Briefing>(decodeBriefing(reply.body)));
+    }
+
     void briefingHasSomethingForEveryView()
     {
         const double now = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;

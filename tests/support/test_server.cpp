@@ -3,14 +3,37 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QQueue>
+#include <algorithm>
 #include <condition_variable>
 #include <httplib.h>
 #include <mutex>
+#include <netinet/in.h>
 #include <stdexcept>
+#include <sys/socket.h>
 #include <thread>
 #include <utility>
 
 namespace pinnet::test {
+
+namespace {
+
+// The socket of the exchange a handler serves, which cpp-httplib does not hand it: the one
+// connected from the request's remote port to ours.
+int socketOf(const httplib::Request &req)
+{
+    for (int fd = 3; fd < 4096; ++fd) {
+        sockaddr_in local{}, peer{};
+        socklen_t localSize = sizeof local, peerSize = sizeof peer;
+        if (::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &localSize) != 0) continue;
+        if (::getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerSize) != 0) continue;
+        if (local.sin_family == AF_INET && ntohs(local.sin_port) == req.local_port &&
+            ntohs(peer.sin_port) == req.remote_port)
+            return fd;
+    }
+    return -1;
+}
+
+} // namespace
 
 TestServer::Answer TestServer::Answer::json(int status, QByteArray body)
 {
@@ -43,6 +66,27 @@ TestServer::Answer TestServer::Answer::dropped()
     return answer;
 }
 
+TestServer::Answer TestServer::Answer::closed()
+{
+    return rawBytes({});
+}
+
+TestServer::Answer TestServer::Answer::rawBytes(QByteArray bytes)
+{
+    Answer answer;
+    answer.raw = std::move(bytes);
+    return answer;
+}
+
+TestServer::Answer TestServer::Answer::trickled(QByteArray body, std::chrono::milliseconds pause)
+{
+    Answer answer = rawBytes("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                             "Connection: close\r\nContent-Length: " +
+                             QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    answer.trickle = pause;
+    return answer;
+}
+
 QByteArray TestServer::Request::path() const
 {
     const qsizetype query = target.indexOf('?');
@@ -70,6 +114,7 @@ struct TestServer::State
     Answer fallback = Answer::json(200, "{}");
     Responder responder;
     QList<Request> requests;
+    int answered = 0;
 
     // Lets the destructor cut a delayed answer short instead of waiting it out.
     std::mutex stopMutex;
@@ -77,7 +122,29 @@ struct TestServer::State
     bool stopping = false;
 
     void handle(const httplib::Request &req, httplib::Response &res);
+    void writeRaw(int socket, const Answer &answer);
+    // Waits, unless the server is stopping; false when it is.
+    bool pause(std::chrono::milliseconds wait);
 };
+
+bool TestServer::State::pause(std::chrono::milliseconds wait)
+{
+    std::unique_lock lock(stopMutex);
+    return !stopSignal.wait_for(lock, wait, [this] { return stopping; });
+}
+
+void TestServer::State::writeRaw(int socket, const Answer &answer)
+{
+    const QByteArray &bytes = *answer.raw;
+    const qsizetype step = answer.trickle.count() > 0 ? 1 : bytes.size();
+    for (qsizetype at = 0; at < bytes.size(); at += step) {
+        if (answer.trickle.count() > 0 && !pause(answer.trickle)) break;
+        const qsizetype n = std::min(step, bytes.size() - at);
+        if (::send(socket, bytes.constData() + at, size_t(n), MSG_NOSIGNAL) != n) break;
+    }
+    // No more writes: whatever cpp-httplib still sends for this exchange goes nowhere.
+    ::shutdown(socket, SHUT_RDWR);
+}
 
 void TestServer::State::handle(const httplib::Request &req, httplib::Response &res)
 {
@@ -113,9 +180,14 @@ void TestServer::State::handle(const httplib::Request &req, httplib::Response &r
         }
     }
 
-    if (answer.delay.count() > 0) {
-        std::unique_lock lock(stopMutex);
-        stopSignal.wait_for(lock, answer.delay, [this] { return stopping; });
+    if (answer.delay.count() > 0) pause(answer.delay);
+
+    if (answer.raw) {
+        const int socket = socketOf(req);
+        if (socket < 0) throw std::runtime_error("TestServer: the exchange's socket is gone");
+        writeRaw(socket, answer);
+        res.status = 200; // never reaches the client
+        return;
     }
 
     res.status = answer.status;
@@ -145,6 +217,11 @@ TestServer::TestServer() : m_state(std::make_unique<State>())
     state->server.Patch(anyPath, handler);
     state->server.Delete(anyPath, handler);
     state->server.Options(anyPath, handler);
+    // Called once a response has been written.
+    state->server.set_logger([state](const httplib::Request &, const httplib::Response &) {
+        QMutexLocker lock(&state->mutex);
+        ++state->answered;
+    });
     state->server.set_keep_alive_max_count(1);
     state->server.set_keep_alive_timeout(1);
 
@@ -206,10 +283,17 @@ QList<TestServer::Request> TestServer::requests() const
     return m_state->requests;
 }
 
+int TestServer::answered() const
+{
+    QMutexLocker lock(&m_state->mutex);
+    return m_state->answered;
+}
+
 void TestServer::clear()
 {
     QMutexLocker lock(&m_state->mutex);
     m_state->requests.clear();
+    m_state->answered = 0;
     m_state->queue.clear();
     m_state->fallback = Answer::json(200, "{}");
     m_state->responder = nullptr;

@@ -41,6 +41,10 @@ public:
         QList<QPair<QByteArray, QByteArray>> headers; // extra response headers
         std::chrono::milliseconds delay{0};           // real wait before answering; keep short
         bool dropConnection = false; // send the headers, promise a body, then close the socket
+        // Bytes written to the socket as they are instead of an HTTP response, after which
+        // the connection is closed; empty: closed without a byte of answer.
+        std::optional<QByteArray> raw;
+        std::chrono::milliseconds trickle{0}; // with raw: this long before each byte
 
         static Answer json(int status, QByteArray body = {});
         static Answer html(int status, QByteArray body);
@@ -48,6 +52,12 @@ public:
         static Answer redirect(const QString &location, int status = 302);
         // The client sees the exchange break off: a transport error, not a status.
         static Answer dropped();
+        // The connection is closed as soon as the request is in: no status line, nothing.
+        static Answer closed();
+        // Whatever bytes, e.g. not HTTP at all, or a response cut off in its body.
+        static Answer rawBytes(QByteArray bytes);
+        // A whole 200 response with this body, written one byte per `pause`.
+        static Answer trickled(QByteArray body, std::chrono::milliseconds pause);
 
         Answer &after(std::chrono::milliseconds wait)
         {
@@ -83,6 +93,8 @@ public:
     void setDefault(Answer answer);
     void setResponder(Responder responder); // empty function: none
     QList<Request> requests() const;
+    // How many answers have gone out in full (a dropped or raw one counts once it is over).
+    int answered() const;
     // Forgets recorded requests and queued answers; default and responder back to the start.
     void clear();
 

@@ -142,8 +142,9 @@ QJsonArray DemoState::events(const QDateTime &now) const
     inProgress.insert(QStringLiteral("feed"), QStringLiteral("Work"));
 
     // First one 12 minutes after start, then every 30 minutes: one is always under 30 away.
+    // The 50 seconds over are for Pinnet to start and fetch: its first countdown reads 12m.
     const QDateTime reviewStart =
-        firstStartAfter(m_startedAt.addMSecs(12 * kMinute), 30 * kMinute, now);
+        firstStartAfter(m_startedAt.addMSecs(12 * kMinute + 50 * 1000), 30 * kMinute, now);
     QJsonObject soon = event(QStringLiteral("Design review"), utcWithMs(reviewStart),
                              utcWithMs(reviewStart.addMSecs(25 * kMinute)), false);
     soon.insert(QStringLiteral("location"), QStringLiteral("Room 4B, 2nd floor"));

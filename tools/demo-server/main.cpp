@@ -8,7 +8,6 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QJsonDocument>
-#include <QTime>
 #include <cstdio>
 #include <httplib.h>
 #include <mutex>
@@ -102,9 +101,9 @@ int main(int argc, char **argv)
     token.fill(QLatin1Char(' ')); // only the digest is kept
 
     std::mutex stateMutex;
-    // Whole minutes make the demo's clock times read naturally.
-    QDateTime startedAt = QDateTime::currentDateTimeUtc();
-    startedAt.setTime(QTime(startedAt.time().hour(), startedAt.time().minute()));
+    // The moment itself, not the minute: the day is laid out from it to the second, so the
+    // first meeting is as far away as promised whenever in a minute the server starts.
+    const QDateTime startedAt = QDateTime::currentDateTimeUtc();
     pinnet::demo::DemoState state(startedAt, std::chrono::milliseconds(delayMs));
     std::mutex outMutex;
     const auto print = [&outMutex](const std::string &line) {
@@ -125,7 +124,8 @@ int main(int argc, char **argv)
         return false;
     };
 
-    server.Get("/api/briefing", [&](const httplib::Request &req, httplib::Response &res) {
+    // With or without a slash at the end, as the client's action URL is either way.
+    server.Get("/api/briefing/?", [&](const httplib::Request &req, httplib::Response &res) {
         if (!authorised(req, res)) return;
         std::lock_guard lock(stateMutex);
         sendJson(res, 200, state.briefing(QDateTime::currentDateTimeUtc()));

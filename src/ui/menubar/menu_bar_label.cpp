@@ -169,6 +169,10 @@ QStringList graphemes(const QString &text)
     qsizetype from = 0;
     while (finder.toNextBoundary() != -1) {
         const qsizetype to = finder.position();
+        // Qt 6.4 puts a boundary inside the surrogate pair of some characters (U+11FFF, for
+        // one): a cut there would leave half a character.
+        if (to < text.size() && text.at(to - 1).isHighSurrogate() && text.at(to).isLowSurrogate())
+            continue;
         if (to > from) out.append(text.mid(from, to - from));
         from = to;
     }

@@ -294,6 +294,10 @@ void LabelTest::shortTitle_data()
         << QString("e\u0301").repeated(17) << QString("e\u0301").repeated(16) + "\u2026";
     QTest::newRow("a flag is one character") << "\U0001F1E9\U0001F1EA Team offsite"
                                              << "\U0001F1E9\U0001F1EA Team offsite";
+    // Found by fuzzing: Qt's boundaries split this one, and the cut kept half of it.
+    QTest::newRow("a character outside the BMP is never halved")
+        << QString("x").repeated(15) + "\U00011FFFyz"
+        << QString("x").repeated(15) + "\U00011FFF\u2026";
 }
 
 void LabelTest::shortTitle()
