@@ -1,6 +1,6 @@
 // What the user sees when the server or the desktop misbehaves: the program wired as the
-// shell wires it (settings, token store, client, state, tray item), one good briefing on
-// show, then one fault. Each row checks the state and its message, that the last good
+// shell wires it (settings, token store, client, state, tray item, reminders), one good
+// briefing on show, then one fault. Each row checks the state and its message, that the last good
 // briefing stays, the tray label, how many requests went out, and that the program keeps
 // running: the next good answer is shown.
 
@@ -8,14 +8,20 @@
 #include "app/settings.h"
 #include "app/ticker.h"
 #include "model/links.h"
+#include "notifications/desktop_notification_center.h"
+#include "notifications/notification_service.h"
 #include "service/keychain_service.h"
 #include "service/pinnet_service.h"
 #include "support/briefing_json.h"
 #include "support/coro_wait.h"
+#include "support/fake_notification_server.h"
 #include "support/memory_token_store.h"
 #include "support/sandbox.h"
 #include "support/test_server.h"
 #include "ui/menubar/tray_controller.h"
+#include "ui/panel/event_row.h"
+#include "ui/panel/menu_bar_view.h"
+#include "ui/panel/panel_context.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -72,14 +78,15 @@ Answer plain(const QByteArray &body, const QByteArray &encoding = {})
 }
 
 enum class Fault {
-    answer,         // the server answers with the row's answer, every time
-    serverDown,     // nothing listens at the endpoint
-    otherOrigin,    // a redirect to another server, which would answer
-    sameOrigin,     // a redirect to another path of the same server
-    watcherRestart, // the tray watcher goes away and a new one comes
-    noLogind,       // no system bus, so no wake signal
-    wrongTypes,     // a hand-edited settings file with values of the wrong type
-    unsafeLinks,    // file: and javascript: links from the server
+    answer,          // the server answers with the row's answer, every time
+    serverDown,      // nothing listens at the endpoint
+    otherOrigin,     // a redirect to another server, which would answer
+    sameOrigin,      // a redirect to another path of the same server
+    watcherRestart,  // the tray watcher goes away and a new one comes
+    noLogind,        // no system bus, so no wake signal
+    wrongTypes,      // a hand-edited settings file with values of the wrong type
+    unsafeLinks,     // file: and javascript: links from the server
+    noNotifications, // no notification server on the bus, then one that starts
     noSecretService,
     lockedKeyring,
     silentKeyring, // locked, and its daemon stopped: a call waits as for a password prompt
@@ -178,7 +185,12 @@ class FaultMatrixTest : public QObject
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<Ticker> m_ticker;
     std::unique_ptr<TrayController> m_tray;
+    std::unique_ptr<DesktopNotificationCenter> m_center;
+    std::unique_ptr<NotificationService> m_reminders;
+    QList<QUrl> m_opened; // what reached the desktop's URL opener
     QProcess m_newWatcher;
+
+    static Instant now() { return 1'700'000'000.0; }
 
     QString endpoint() const { return m_server->url(QStringLiteral("/api/briefing")); }
     QString trayText() const { return m_tray->item().label(); }
@@ -203,6 +215,18 @@ class FaultMatrixTest : public QObject
                                              std::move(options));
         m_ticker = std::make_unique<Ticker>([] { return 1'700'000'000.0; }, 1h);
         m_tray = std::make_unique<TrayController>(*m_state, *m_ticker, *m_settings);
+        // The reminders, on the sandbox's bus, which has no notification server of its own.
+        DesktopNotificationCenter::Options centre;
+        centre.wake = m_wake.get();
+        centre.clock = &now;
+        centre.callTimeout = 500ms;
+        m_center =
+            std::make_unique<DesktopNotificationCenter>(QDBusConnection::sessionBus(), centre);
+        m_reminders = std::make_unique<NotificationService>(
+            NotificationService::Services{*m_settings, *m_center,
+                                          [this](const QUrl &url) { m_opened.append(url); }},
+            &now);
+        m_state->setBriefingSink(m_reminders.get());
     }
 
     void refresh() { test::wait(m_state->refresh()); }
@@ -336,6 +360,10 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        m_opened.clear();
+        m_state.reset(); // hands no briefing to the reminders any more
+        m_reminders.reset();
+        m_center.reset();
         m_tray.reset();
         m_ticker.reset();
         m_state.reset();
@@ -418,6 +446,8 @@ private Q_SLOTS:
         QTest::newRow("file: and javascript: links")
             << int(Fault::unsafeLinks) << Answer() << 1 << QString() << QStringLiteral("links")
             << QStringLiteral("Join me");
+        QTest::newRow("no notification server") << int(Fault::noNotifications) << Answer() << 2
+                                                << QString() << QStringLiteral("meeting") << habits;
         QTest::newRow("no Secret Service") << int(Fault::noSecretService) << Answer() << 0
                                            << kNotConfigured << QString() << QString();
         QTest::newRow("locked keyring") << int(Fault::lockedKeyring) << Answer() << 0
@@ -493,7 +523,8 @@ private Q_SLOTS:
             const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
             const uint pid = bus->servicePid(watcher).value();
             QVERIFY(pid > 0);
-            QVERIFY(m_tray->item().isRegisteredWithWatcher());
+            // The item registers in its own time after it is made.
+            QTRY_VERIFY_WITH_TIMEOUT(m_tray->item().isRegisteredWithWatcher(), 10000);
             ::kill(pid_t(pid), SIGTERM);
             QTRY_VERIFY(!bus->isServiceRegistered(watcher).value());
             m_newWatcher.start(QStringLiteral("status-notifier-watcher"), QStringList());
@@ -516,7 +547,7 @@ private Q_SLOTS:
             e.insert("meetingUrl", "javascript:alert(document.cookie)");
             events[0] = e;
             QJsonObject f =
-                test::event("Open file", "2023-11-14T21:00:00Z", "2023-11-14T21:30:00Z");
+                test::event("Open file", "2023-11-14T23:00:00Z", "2023-11-14T23:30:00Z");
             f.insert("meetingUrl", "file:///etc/passwd");
             events.append(f);
             m_server->setDefault(Answer::json(200, day(QStringLiteral("links"), 3, 5, events)));
@@ -528,6 +559,45 @@ private Q_SLOTS:
             m_settings->setValue(Keys::endpointURL, QStringLiteral("javascript:alert(1)//"));
             QVERIFY(!m_state->dashboardURL().has_value());
             m_settings->setValue(Keys::endpointURL, endpoint());
+
+            // The panel offers no join button for either.
+            PanelContext context{*m_state, *m_ticker, *m_settings,
+                                 [this](const QUrl &url) { m_opened.append(url); }, &now};
+            MenuBarView panel(context);
+            panel.rebuild();
+            const QList<EventRow *> rows = panel.findChildren<EventRow *>();
+            QCOMPARE(rows.size(), 2);
+            for (EventRow *row : rows)
+                QVERIFY(!row->joinButton());
+
+            // A click on a reminder (whatever the notification server says it carried)
+            // opens only a web link.
+            for (const char *link : {"javascript:alert(1)", "file:///etc/passwd", ""})
+                Q_EMIT m_center->responseReceived(
+                    QVariantMap{{QStringLiteral("meetingUrl"), QString::fromLatin1(link)}});
+            QVERIFY(m_opened.isEmpty());
+            Q_EMIT m_center->responseReceived(QVariantMap{
+                {QStringLiteral("meetingUrl"), QStringLiteral("https://meet.example/x")}});
+            QCOMPARE(m_opened, QList<QUrl>{QUrl(QStringLiteral("https://meet.example/x"))});
+            break;
+        }
+        case Fault::noNotifications: {
+            // A meeting in 45 minutes: not yet the label's, but one to be reminded of.
+            const QJsonArray events{
+                test::event("Review", "2023-11-14T22:58:20Z", "2023-11-14T23:30:00Z")};
+            m_server->setDefault(Answer::json(200, day(QStringLiteral("meeting"), 3, 5, events)));
+            refresh();
+            // Nothing to show reminders with: not allowed, nothing planned, nothing said.
+            QTRY_VERIFY(!m_reminders->authorized());
+            QVERIFY(test::wait(m_center->pendingIdentifiers()).isEmpty());
+            QCOMPARE(m_state->state().kind(), LoadState::Kind::loaded);
+
+            // One starts (the user logs into a desktop that has one): the next plan finds it.
+            test::FakeNotificationServer server;
+            QVERIFY(server.start());
+            refresh();
+            QTRY_VERIFY(m_reminders->authorized());
+            QTRY_COMPARE(test::wait(m_center->pendingIdentifiers()).size(), 1);
             break;
         }
         case Fault::noSecretService:
