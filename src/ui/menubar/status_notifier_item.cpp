@@ -14,6 +14,7 @@
 #include <QDBusServiceWatcher>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QToolTip>
 #include <atomic>
 
@@ -295,7 +296,7 @@ void StatusNotifierItem::showContextMenu(const QPoint &at)
     if (m_menu) m_menu->popup(at);
 }
 
-void StatusNotifierItem::registerWithWatcher()
+void StatusNotifierItem::registerWithWatcher(int attempt)
 {
     if (!m_exported || !m_nameRequested) return;
     QDBusMessage call =
@@ -305,18 +306,31 @@ void StatusNotifierItem::registerWithWatcher()
     // Only the answer to the latest attempt counts; the watcher may come and go meanwhile.
     const quint64 generation = ++m_registerGeneration;
     auto *pending = new QDBusPendingCallWatcher(m_connection.asyncCall(call), this);
-    connect(pending, &QDBusPendingCallWatcher::finished, this, [this, pending, generation] {
-        pending->deleteLater();
-        if (generation != m_registerGeneration) return;
-        if (pending->isError()) {
-            m_registered = false;
-            setFallbackVisible(true);
-            return;
-        }
-        m_registered = true;
-        setFallbackVisible(false);
-        Q_EMIT registeredWithWatcher();
-    });
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [this, pending, generation, attempt] {
+                pending->deleteLater();
+                if (generation != m_registerGeneration) return;
+                if (pending->isError()) {
+                    // With no watcher at all there is nothing to wait for: it is seen coming.
+                    const bool final = attempt + 1 >= kRegisterAttempts ||
+                                       pending->error().type() == QDBusError::ServiceUnknown;
+                    Q_EMIT registrationRefused(pending->error().name(), final);
+                    if (!final) {
+                        QTimer::singleShot(m_options.retryDelay * (1 << attempt), this,
+                                           [this, generation, attempt] {
+                                               if (generation == m_registerGeneration)
+                                                   registerWithWatcher(attempt + 1);
+                                           });
+                        return;
+                    }
+                    m_registered = false;
+                    setFallbackVisible(true);
+                    return;
+                }
+                m_registered = true;
+                setFallbackVisible(false);
+                Q_EMIT registeredWithWatcher();
+            });
 }
 
 void StatusNotifierItem::onWatcherOwnerChanged(const QString &, const QString &,

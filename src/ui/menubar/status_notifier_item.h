@@ -14,6 +14,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <array>
+#include <chrono>
 #include <memory>
 
 class QDBusServiceWatcher;
@@ -38,7 +39,12 @@ public:
         QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
         // Show a QSystemTrayIcon while no watcher is on the bus.
         bool fallback = true;
+        // A watcher may own its name a moment before it answers (UnknownObject): a refused
+        // registration is tried again after this, doubling, up to kRegisterAttempts in all,
+        // the legacy icon standing in only once the last one failed.
+        std::chrono::milliseconds retryDelay{250};
     };
+    static constexpr int kRegisterAttempts = 6;
 
     // `menu` (kept by the caller, outliving this item) is exported over dbusmenu and shown on
     // ContextMenu and by the fallback icon.
@@ -80,6 +86,8 @@ public:
 Q_SIGNALS:
     void activateRequested(QPoint at);
     void registeredWithWatcher();
+    // The watcher answered the registration with an error; `final` once no retry follows.
+    void registrationRefused(const QString &error, bool final);
     void watcherLost();
 
     // Relayed to the bus by the adaptor.
@@ -89,7 +97,7 @@ Q_SIGNALS:
     void newLabel(const QString &label, const QString &guide);
 
 private:
-    void registerWithWatcher();
+    void registerWithWatcher(int attempt = 0);
     void onWatcherOwnerChanged(const QString &name, const QString &oldOwner,
                                const QString &newOwner);
     void setFallbackVisible(bool visible);

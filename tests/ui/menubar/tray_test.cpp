@@ -402,7 +402,8 @@ void TrayTest::changeSignalsOnlyOnChange()
     inputs.poke();
     QTRY_COMPARE_WITH_TIMEOUT(log.labels, QStringList{"Design review \u00B7 11m"}, 5000);
     QCOMPARE(log.newIcon, 0);
-    QCOMPARE(log.newToolTip, 1);
+    // The tool tip is sent after the label; any sent by the first pokes came before it.
+    QTRY_COMPARE_WITH_TIMEOUT(log.newToolTip, 1, 5000);
 
     inputs.clock += 15 * kMinute; // in progress now
     inputs.poke();
@@ -665,6 +666,7 @@ void TrayTest::fallbackFollowsTheWatcher()
     FakeInputs inputs;
     StatusNotifierItem::Options options;
     options.watcherService = watcherName;
+    options.retryDelay = std::chrono::milliseconds(50);
     TrayController tray(inputs, options);
 
     // No watcher: the classic tray icon stands in, with the same icon and tool tip.
@@ -686,6 +688,21 @@ void TrayTest::fallbackFollowsTheWatcher()
     QVERIFY(watcherBus.registerService(watcherName));
     QTRY_COMPARE_WITH_TIMEOUT(watcher.registrations.size(), 2, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(!tray.item().fallbackIcon()->isVisible(), 5000);
+
+    // A watcher that owns its name before its object answers: the item asks again.
+    QVERIFY(watcherBus.unregisterService(watcherName));
+    QTRY_VERIFY_WITH_TIMEOUT(!tray.item().isRegisteredWithWatcher(), 5000);
+    watcherBus.unregisterObject("/StatusNotifierWatcher");
+    QSignalSpy refused(&tray.item(), &StatusNotifierItem::registrationRefused);
+    QVERIFY(watcherBus.registerService(watcherName));
+    QTRY_VERIFY_WITH_TIMEOUT(!refused.isEmpty(), 5000);
+    QCOMPARE(refused.first().at(0).toString(),
+             QStringLiteral("org.freedesktop.DBus.Error.UnknownObject"));
+    QCOMPARE(refused.first().at(1).toBool(), false);
+    QVERIFY(watcherBus.registerObject("/StatusNotifierWatcher", &watcher,
+                                      QDBusConnection::ExportAllSlots));
+    QTRY_COMPARE_WITH_TIMEOUT(watcher.registrations.size(), 3, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(tray.item().isRegisteredWithWatcher(), 5000);
 
     watcherBus.unregisterService(watcherName);
     watcherBus.unregisterObject("/StatusNotifierWatcher");
