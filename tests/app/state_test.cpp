@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "service/pinnet_service.h"
 #include "support/coro_wait.h"
+#include "support/gate.h"
 #include "support/memory_token_store.h"
 #include "support/sandbox.h"
 #include "support/test_server.h"
@@ -18,12 +19,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
-#include <condition_variable>
 #include <limits>
 #include <memory>
-#include <mutex>
 
 using namespace pinnet;
+using test::Gate;
 using test::TestServer;
 using namespace std::chrono_literals;
 using Answer = TestServer::Answer;
@@ -46,36 +46,6 @@ QByteArray briefingJson(const QString &date, std::optional<double> spendingGener
            R"("habits":{"done":0,"total":0,"items":[]},"focus":{})" +
            spending + "}";
 }
-
-// Holds answers on the server's thread until the test lets them go, so a test can look
-// at the state while a request is in flight without betting on a delay.
-class Gate
-{
-public:
-    void close()
-    {
-        std::lock_guard lock(m_mutex);
-        m_open = false;
-    }
-    void open()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_open = true;
-        }
-        m_cv.notify_all();
-    }
-    void pass()
-    {
-        std::unique_lock lock(m_mutex);
-        m_cv.wait(lock, [this] { return m_open; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    bool m_open = true;
-};
 
 class FakeWake : public WakeMonitor
 {

@@ -8,6 +8,7 @@
 #include "support/coro_wait.h"
 #include "support/sandbox.h"
 #include "support/test_server.h"
+#include "support/tray_host.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -20,6 +21,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 using namespace pinnet;
 using test::TestServer;
@@ -125,23 +127,9 @@ OnScreen PanelProgramTest::panel()
 
 QString PanelProgramTest::findItem()
 {
-    QDBusMessage get =
-        QDBusMessage::createMethodCall("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
-                                       "org.freedesktop.DBus.Properties", "Get");
-    get << QStringLiteral("org.kde.StatusNotifierWatcher")
-        << QStringLiteral("RegisteredStatusNotifierItems");
-    const QDBusReply<QDBusVariant> reply = QDBusConnection::sessionBus().call(get);
-    const QStringList items =
-        reply.isValid() ? reply.value().variant().toStringList() : QStringList{};
-    auto *bus = QDBusConnection::sessionBus().interface();
-    for (const QString &entry : items) {
-        const qsizetype slash = entry.indexOf('/');
-        const QString service = slash < 0 ? entry : entry.left(slash);
-        if (bus->servicePid(service).value() != uint(m_program.processId())) continue;
-        m_path = slash < 0 ? QStringLiteral("/StatusNotifierItem") : entry.mid(slash);
-        return service;
-    }
-    return {};
+    const test::RegisteredItem item = test::registeredItemOf(m_program.processId());
+    m_path = item.path;
+    return item.service;
 }
 
 QDBusMessage PanelProgramTest::callItem(const QString &method, int x, int y)
@@ -155,45 +143,14 @@ QDBusMessage PanelProgramTest::callItem(const QString &method, int x, int y)
 // Clicks a top-level menu entry by its label, through the item's com.canonical.dbusmenu.
 void PanelProgramTest::clickMenu(const QString &label)
 {
-    QDBusMessage props =
-        QDBusMessage::createMethodCall(m_service, m_path, "org.freedesktop.DBus.Properties", "Get");
-    props << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Menu");
-    const QDBusReply<QDBusVariant> menu = QDBusConnection::sessionBus().call(props);
-    const QString menuPath = menu.value().variant().value<QDBusObjectPath>().path();
-    QDBusMessage layout =
-        QDBusMessage::createMethodCall(m_service, menuPath, "com.canonical.dbusmenu", "GetLayout");
-    layout << 0 << -1 << QStringList{};
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(layout);
-    QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
-    const QDBusArgument root = reply.arguments().at(1).value<QDBusArgument>();
-    root.beginStructure();
-    int rootId;
-    QVariantMap rootProps;
-    root >> rootId >> rootProps;
-    root.beginArray();
-    QStringList labels;
-    int found = -1;
-    while (!root.atEnd()) {
-        QDBusVariant child;
-        root >> child;
-        const QDBusArgument item = child.variant().value<QDBusArgument>();
-        item.beginStructure();
-        int id;
-        QVariantMap p;
-        item >> id >> p;
-        item.endStructure();
-        if (p.value("type").toString() == QLatin1String("separator")) continue;
-        labels << p.value("label").toString().remove('_');
-        if (labels.last() == label) found = id;
-    }
-    root.endArray();
-    root.endStructure();
-    QCOMPARE(labels.value(0), QStringLiteral("Open Pinnet")); // first, for GNOME's left click
-    QVERIFY2(found >= 0, qPrintable("no menu item " + label));
-    QDBusMessage event =
-        QDBusMessage::createMethodCall(m_service, menuPath, "com.canonical.dbusmenu", "Event");
-    event << found << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << uint(0);
-    QCOMPARE(QDBusConnection::sessionBus().call(event).type(), QDBusMessage::ReplyMessage);
+    const test::RegisteredItem item{m_service, m_path};
+    const QList<test::MenuEntry> entries = test::menuEntries(item);
+    QVERIFY(!entries.isEmpty());
+    QCOMPARE(entries.first().label, QStringLiteral("Open Pinnet")); // first, for GNOME's left click
+    const auto found = std::find_if(entries.cbegin(), entries.cend(),
+                                    [&](const test::MenuEntry &e) { return e.label == label; });
+    QVERIFY2(found != entries.cend(), qPrintable("no menu item " + label));
+    QVERIFY(test::clickMenuEntry(item, found->id));
 }
 
 void PanelProgramTest::opensFromEveryTray()

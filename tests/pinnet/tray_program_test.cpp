@@ -5,6 +5,7 @@
 #include "support/coro_wait.h"
 #include "support/sandbox.h"
 #include "support/test_server.h"
+#include "support/tray_host.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -20,6 +21,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -116,25 +118,9 @@ void TrayProgramTest::cleanupTestCase()
 
 QString TrayProgramTest::findItem()
 {
-    QDBusMessage get =
-        QDBusMessage::createMethodCall("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
-                                       "org.freedesktop.DBus.Properties", "Get");
-    get << QStringLiteral("org.kde.StatusNotifierWatcher")
-        << QStringLiteral("RegisteredStatusNotifierItems");
-    const QDBusReply<QDBusVariant> reply = QDBusConnection::sessionBus().call(get);
-    const QStringList items =
-        reply.isValid() ? reply.value().variant().toStringList() : QStringList{};
-    auto *bus = QDBusConnection::sessionBus().interface();
-    for (const QString &entry : items) {
-        const qsizetype slash = entry.indexOf('/');
-        const QString service = slash < 0 ? entry : entry.left(slash);
-        const QString path = slash < 0 ? QStringLiteral("/StatusNotifierItem") : entry.mid(slash);
-        if (bus->servicePid(service).value() == uint(m_program.processId())) {
-            m_path = path;
-            return service;
-        }
-    }
-    return {};
+    const test::RegisteredItem item = test::registeredItemOf(m_program.processId());
+    m_path = item.path;
+    return item.service;
 }
 
 QVariantMap TrayProgramTest::itemProperties()
@@ -149,41 +135,12 @@ QVariantMap TrayProgramTest::itemProperties()
 // Clicks a menu entry by its label, through the item's com.canonical.dbusmenu object.
 void TrayProgramTest::clickMenu(const QString &label)
 {
-    const auto menuPath = itemProperties().value("Menu").value<QDBusObjectPath>().path();
-    QVERIFY(!menuPath.isEmpty());
-    QDBusMessage layout =
-        QDBusMessage::createMethodCall(m_service, menuPath, "com.canonical.dbusmenu", "GetLayout");
-    layout << 0 << -1 << QStringList{};
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(layout);
-    QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
-
-    // (u(ia{sv}av)): revision, then the root (id, properties, children as variants).
-    const QDBusArgument root = reply.arguments().at(1).value<QDBusArgument>();
-    root.beginStructure();
-    int rootId;
-    QVariantMap rootProps;
-    root >> rootId >> rootProps;
-    root.beginArray();
-    int found = -1;
-    while (!root.atEnd()) {
-        QDBusVariant child;
-        root >> child;
-        const QDBusArgument item = child.variant().value<QDBusArgument>();
-        item.beginStructure();
-        int id;
-        QVariantMap props;
-        item >> id >> props;
-        item.endStructure();
-        if (props.value("label").toString().remove('_') == label) found = id;
-    }
-    root.endArray();
-    root.endStructure();
-    QVERIFY2(found >= 0, qPrintable("no menu item " + label));
-
-    QDBusMessage event =
-        QDBusMessage::createMethodCall(m_service, menuPath, "com.canonical.dbusmenu", "Event");
-    event << found << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << uint(0);
-    QCOMPARE(QDBusConnection::sessionBus().call(event).type(), QDBusMessage::ReplyMessage);
+    const test::RegisteredItem item{m_service, m_path};
+    const QList<test::MenuEntry> entries = test::menuEntries(item);
+    const auto found = std::find_if(entries.cbegin(), entries.cend(),
+                                    [&](const test::MenuEntry &e) { return e.label == label; });
+    QVERIFY2(found != entries.cend(), qPrintable("no menu item " + label));
+    QVERIFY(test::clickMenuEntry(item, found->id));
 }
 
 void TrayProgramTest::setAmbient(const QString &raw)

@@ -207,18 +207,7 @@ QSize SectionHeader::sizeHint() const
 void SectionHeader::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (m_hovered || isDown()) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(PanelStyle::hoverFill(palette()));
-        painter.drawRoundedRect(QRectF(rect()), 5, 5);
-    }
-    if (hasFocus()) {
-        QPen pen(palette().color(QPalette::Highlight), 1.5);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 5, 5);
-    }
+    PanelStyle::paintRowBackground(painter, *this, m_hovered);
 }
 
 void SectionHeader::enterEvent(QEnterEvent *event)

@@ -1,5 +1,8 @@
 #include "panel_style.h"
 
+#include <QAbstractButton>
+#include <QPainter>
+
 namespace pinnet::PanelStyle {
 
 namespace {
@@ -14,6 +17,8 @@ QColor mix(const QColor &a, const QColor &b, qreal share)
                             float(channel(a.blueF(), b.blueF())));
 }
 
+} // namespace
+
 QFont scaled(const QFont &base, qreal factor)
 {
     QFont font = base;
@@ -23,8 +28,6 @@ QFont scaled(const QFont &base, qreal factor)
         font.setPixelSize(qMax(1, qRound(base.pixelSize() * factor)));
     return font;
 }
-
-} // namespace
 
 bool isDark(const QPalette &palette)
 {
@@ -60,6 +63,21 @@ QColor hoverFill(const QPalette &palette)
     QColor fill = palette.color(QPalette::WindowText);
     fill.setAlphaF(0.07f);
     return fill;
+}
+
+void paintRowBackground(QPainter &painter, const QAbstractButton &button, bool hovered)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (hovered || button.isDown()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(hoverFill(button.palette()));
+        painter.drawRoundedRect(QRectF(button.rect()), 5, 5);
+    }
+    if (button.hasFocus()) {
+        painter.setPen(QPen(button.palette().color(QPalette::Highlight), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(button.rect()).adjusted(0.75, 0.75, -0.75, -0.75), 5, 5);
+    }
 }
 
 QColor badgeFill(const QPalette &palette)

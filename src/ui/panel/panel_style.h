@@ -8,6 +8,9 @@
 #include <QFont>
 #include <QPalette>
 
+class QAbstractButton;
+class QPainter;
+
 namespace pinnet {
 
 enum class Tone {
@@ -27,12 +30,16 @@ bool isDark(const QPalette &palette);
 QColor color(Tone tone, const QPalette &palette);
 // The fill under a hovered row: the text colour at 7 %.
 QColor hoverFill(const QPalette &palette);
+// What a flat clickable line draws under its content: the hover fill while hovered or held
+// down, the focus ring while it has the keyboard.
+void paintRowBackground(QPainter &painter, const QAbstractButton &button, bool hovered);
 // The faint fill of a count badge.
 QColor badgeFill(const QPalette &palette);
 // The hairlines between the panel's regions and around its window.
 QColor divider(const QPalette &palette);
 
 // Relative text sizes of the panel, from the widget's own font.
+QFont scaled(const QFont &base, qreal factor);
 QFont heading(const QFont &base);   // the header's title
 QFont small(const QFont &base);     // supporting text
 QFont verySmall(const QFont &base); // locations, badges

@@ -31,17 +31,7 @@ QSize RowButton::minimumSizeHint() const
 void RowButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    if (m_hovered || isDown()) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(PanelStyle::hoverFill(palette()));
-        painter.drawRoundedRect(QRectF(rect()), 5, 5);
-    }
-    if (hasFocus()) {
-        painter.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 5, 5);
-    }
+    PanelStyle::paintRowBackground(painter, *this, m_hovered);
 }
 
 void RowButton::enterEvent(QEnterEvent *event)

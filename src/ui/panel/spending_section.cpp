@@ -27,16 +27,6 @@ const QString kRefreshTip = QStringLiteral("Re-pull transactions from your banks
 const QString kStaleTip =
     QStringLiteral("The daily rollup hasn't run today \u2014 hit refresh for current figures");
 
-QFont scaledFont(const QFont &base, qreal factor)
-{
-    QFont font = base;
-    if (base.pointSizeF() > 0)
-        font.setPointSizeF(base.pointSizeF() * factor);
-    else
-        font.setPixelSize(qMax(1, qRound(base.pixelSize() * factor)));
-    return font;
-}
-
 QHBoxLayout *indentedRow(QWidget *parent, int spacing)
 {
     auto *row = new QHBoxLayout(parent);
@@ -121,7 +111,7 @@ SpendingFigures::SpendingFigures(AppState &state, QWidget *parent) : QWidget(par
     auto *head = new QWidget(this);
     auto *headRow = indentedRow(head, 6);
     m_headline = new ToneLabel(Tone::primary, head);
-    QFont big = scaledFont(font(), 1.6);
+    QFont big = PanelStyle::scaled(font(), 1.6);
     big.setWeight(QFont::DemiBold);
     m_headline->setFont(withTabularFigures(big));
     auto *mtd = new ToneLabel(QStringLiteral("MTD"), Tone::secondary, head);

@@ -8,6 +8,7 @@
 #include "app/settings.h"
 #include "app/ticker.h"
 #include "service/pinnet_service.h"
+#include "support/gate.h"
 #include "support/memory_token_store.h"
 #include "support/sandbox.h"
 #include "support/test_server.h"
@@ -20,40 +21,9 @@
 #include <QTemporaryDir>
 #include <QWidget>
 #include <atomic>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 
 namespace pinnet::test {
-
-// Holds a server thread's answer until opened.
-class Gate
-{
-public:
-    void close()
-    {
-        std::lock_guard lock(m_mutex);
-        m_open = false;
-    }
-    void open()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_open = true;
-        }
-        m_cv.notify_all();
-    }
-    void pass()
-    {
-        std::unique_lock lock(m_mutex);
-        m_cv.wait(lock, [this] { return m_open; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    bool m_open = true;
-};
 
 class Release : public QObject
 {
