@@ -6,6 +6,7 @@
 #include "service/pinnet_service.h"
 #include "support/coro_wait.h"
 #include "support/gate.h"
+#include "support/manual_wake.h"
 #include "support/memory_token_store.h"
 #include "support/sandbox.h"
 #include "support/test_server.h"
@@ -46,13 +47,6 @@ QByteArray briefingJson(const QString &date, std::optional<double> spendingGener
            R"("habits":{"done":0,"total":0,"items":[]},"focus":{})" +
            spending + "}";
 }
-
-class FakeWake : public WakeMonitor
-{
-    Q_OBJECT
-public:
-    using WakeMonitor::WakeMonitor;
-};
 
 // Lets a test hold a pause of the spending wait open.
 class Release : public QObject
@@ -600,7 +594,7 @@ private Q_SLOTS:
 
     void wakeRefreshesAndRestartsTimer()
     {
-        FakeWake wake;
+        test::ManualWake wake;
         AppState::Options options = quiet();
         options.startAtOnce = true;
         options.wake = &wake;
@@ -611,13 +605,13 @@ private Q_SLOTS:
         const int beforeWake = state->pollTimer().remainingTime();
         QVERIFY2(beforeWake <= 59'700, qPrintable(QString::number(beforeWake)));
 
-        Q_EMIT wake.woke();
+        wake.wake();
         const int afterWake = state->pollTimer().remainingTime();
         QVERIFY2(afterWake > 59'700, qPrintable(QString::number(afterWake))); // restarted
         QTRY_COMPARE(count("GET"), 2); // and refreshed at once
 
         state.reset();
-        Q_EMIT wake.woke(); // reaches nobody
+        wake.wake(); // reaches nobody
     }
 
     // The one run on real time: the program's own sleeper makes the first 3 s pause of a

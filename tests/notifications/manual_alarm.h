@@ -3,8 +3,8 @@
 // The wall-clock alarm as a test drives it: it remembers the one time it is armed for, and
 // fires or reports a clock change only when the test says so.
 
-#include "app/wake_monitor.h"
 #include "notifications/wall_clock_alarm.h"
+#include "support/manual_wake.h"
 
 #include <optional>
 
@@ -25,12 +25,6 @@ public:
         Q_EMIT fired();
     }
     void clockSet() { Q_EMIT clockChanged(); }
-};
-
-class ManualWake : public WakeMonitor
-{
-public:
-    void wake() { Q_EMIT woke(); }
 };
 
 } // namespace pinnet::test
