@@ -22,6 +22,17 @@
 
 namespace pinnet {
 
+namespace {
+
+// Every link the program opens (a join button, a reminder's click) goes to the desktop's
+// browser; callers have checked it is a web link.
+void openInBrowser(const QUrl &url)
+{
+    QDesktopServices::openUrl(url);
+}
+
+} // namespace
+
 Shell::Shell(QObject *parent) : QObject(parent) {}
 
 Shell::~Shell() = default;
@@ -36,8 +47,7 @@ void Shell::start()
     m_notificationCenter =
         std::make_unique<DesktopNotificationCenter>(QDBusConnection::sessionBus(), centerOptions);
     m_notifications = std::make_unique<NotificationService>(
-        NotificationService::Services{*m_settings, *m_notificationCenter,
-                                      [](const QUrl &url) { QDesktopServices::openUrl(url); }});
+        NotificationService::Services{*m_settings, *m_notificationCenter, &openInBrowser});
     AppState::Options stateOptions;
     stateOptions.wake = m_wake.get();
     m_appState = std::make_unique<AppState>(
@@ -77,8 +87,7 @@ PanelWindow &Shell::panelWindow()
 {
     if (!m_panel) {
         m_panelContext = std::make_unique<PanelContext>(
-            PanelContext{*m_appState, *m_ticker, *m_settings,
-                         [](const QUrl &url) { QDesktopServices::openUrl(url); }, &systemNow});
+            PanelContext{*m_appState, *m_ticker, *m_settings, &openInBrowser, &systemNow});
         m_panel = std::make_unique<PanelWindow>(*m_panelContext);
         connect(m_panel.get(), &PanelWindow::settingsRequested, this, &Shell::openSettings);
         connect(m_panel.get(), &PanelWindow::quitRequested, this, &Shell::quitRequested);
